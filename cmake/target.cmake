@@ -1,0 +1,21 @@
+# The target half: the loader's code as one archive, and the demo kernel.
+
+set(TARNISK_LOADER_OPT "-Os" CACHE STRING "optimisation level of the loader code")
+
+file(GLOB TARNISK_LOADER_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/boot/*.S
+     ${CMAKE_SOURCE_DIR}/console/*.cpp
+     ${CMAKE_SOURCE_DIR}/decompress/*.cpp)
+
+add_library(tarnisk_loader STATIC ${TARNISK_LOADER_SOURCES})
+target_include_directories(tarnisk_loader PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(tarnisk_loader PRIVATE TARNISK_TARGET=1)
+target_compile_options(tarnisk_loader PRIVATE ${TARNISK_LOADER_OPT}
+                       $<$<COMPILE_LANGUAGE:CXX>:-std=c++17>)
+# Archive members are stored without timestamps so that images are reproducible.
+set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qcD <TARGET> <LINK_FLAGS> <OBJECTS>")
+set(CMAKE_ASM_ARCHIVE_CREATE "<CMAKE_AR> qcD <TARGET> <LINK_FLAGS> <OBJECTS>")
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/sim/demo_kernel/CMakeLists.txt)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/sim/demo_kernel ${CMAKE_BINARY_DIR}/demo_kernel)
+endif()

@@ -1,0 +1,308 @@
+// LZMA decoding of the payload into the load area. The output is the dictionary: every
+// match and every matched byte is read back from bytes this call has already written.
+//
+// Contract: reads only [job.in, job.in_end); writes only the counters of the workspace and
+// [job.out, job.out + min(kernel_size, out_limit)); reads output only at or after job.out
+// and below the output count. Makes no call while it runs and keeps no state past return.
+
+#include "decompress/lzma_decoder.h"
+
+#include "decompress/lzma_model.h"
+
+// The range decoder, open-coded so that range, code and the input position stay in
+// registers. Each bit normalises first, so that after the last symbol at most one
+// normalisation is left pending (the final test below).
+#define LZMA_NORMALIZE()                                  \
+    if (range < lzma::range_top) {                        \
+        if (in == in_end) goto data_error;                \
+        range <<= 8;                                      \
+        code = (code << 8) | *in++;                       \
+    }
+
+// Opens an adaptive bit on counter *prob; `code < bound` then means the bit is 0, and
+// exactly one of the two updates below must follow.
+#define LZMA_BIT_BOUND(prob)                              \
+    LZMA_NORMALIZE();                                     \
+    prob_value = *(prob);                                 \
+    bound = (range >> lzma::bit_model_bits) * prob_value
+
+#define LZMA_BIT_ZERO(prob)                               \
+    range = bound;                                        \
+    *(prob) = prob_value + ((lzma::bit_model_total - prob_value) >> lzma::move_bits)
+
+#define LZMA_BIT_ONE(prob)                                \
+    range -= bound;                                       \
+    code -= bound;                                        \
+    *(prob) = prob_value - (prob_value >> lzma::move_bits)
+
+// symbol = 1, then one bit per level, most significant first, until symbol reaches `top`.
+#define LZMA_TREE(tree, top, symbol)                      \
+    symbol = 1;                                           \
+    do {                                                  \
+        prob = (tree) + symbol;                           \
+        LZMA_BIT_BOUND(prob);                             \
+        if (code < bound) {                               \
+            LZMA_BIT_ZERO(prob);                          \
+            symbol <<= 1;                                 \
+        } else {                                          \
+            LZMA_BIT_ONE(prob);                           \
+            symbol = (symbol << 1) | 1;                   \
+        }                                                 \
+    } while (symbol < (top))
+
+lzma_outcome lzma_decode(const lzma_decode_job& job) {
+    using namespace lzma;
+
+    const uint32_t lc = job.lc;
+    const uint32_t lp_mask = (1u << job.lp) - 1;
+    const uint32_t pos_mask = (1u << job.pb) - 1;
+    uint32_t* const probs = job.workspace;
+    const uint8_t* in = job.in;
+    const uint8_t* const in_end = job.in_end;
+    uint8_t* const out = job.out;
+    const uint32_t kernel_size = job.kernel_size;
+    // Nothing is ever written at or past `limit`. When the declared size does not fit the
+    // room, the stream may still end early with a marker, but a byte at the room's end is
+    // an error: a cut-off kernel must not look like a good one.
+    const uint32_t limit = kernel_size < job.out_limit ? kernel_size : job.out_limit;
+    const bool cut_is_error = kernel_size > job.out_limit;
+
+    uint32_t range = 0xFFFFFFFFu;
+    uint32_t code = 0;
+    uint32_t bound, prob_value;
+    uint32_t* prob;
+    uint32_t state = 0;
+    uint32_t rep0 = 1, rep1 = 1, rep2 = 1, rep3 = 1;
+    uint32_t count = 0;  // output bytes so far, and the position of the next one
+    uint32_t prev_byte = 0;
+
+    {
+        const uint32_t counters = lzma_workspace_counters(lc, job.lp);
+        for (uint32_t i = 0; i < counters; i++) probs[i] = bit_model_initial;
+    }
+
+    // The first of the five bytes falls out of code's 32 bits: whatever it is, it is dropped.
+    for (uint32_t i = 0; i < range_start_bytes; i++) {
+        if (in == in_end) goto data_error;
+        code = (code << 8) | *in++;
+    }
+
+    while (count < kernel_size) {
+        const uint32_t pos_state = count & pos_mask;
+        uint32_t* len_coder;
+        uint32_t len;
+
+        prob = probs + is_match + (state << pos_states_bits) + pos_state;
+        LZMA_BIT_BOUND(prob);
+        if (code < bound) {
+            // ---- literal ----
+            LZMA_BIT_ZERO(prob);
+            if (count == limit) goto data_error;
+            uint32_t* const literal_coder =
+                probs + literal + literal_coder_size * (((count & lp_mask) << lc) + (prev_byte >> (8 - lc)));
+            uint32_t symbol = 1;
+            if (state >= first_match_state) {
+                // Matched literal: follow the byte at rep0 until the first bit that differs.
+                uint32_t match_byte = out[count - rep0];
+                do {
+                    const uint32_t match_bit = (match_byte >> 7) & 1;
+                    match_byte <<= 1;
+                    prob = literal_coder + 0x100 + (match_bit << 8) + symbol;
+                    LZMA_BIT_BOUND(prob);
+                    if (code < bound) {
+                        LZMA_BIT_ZERO(prob);
+                        symbol <<= 1;
+                        if (match_bit) break;
+                    } else {
+                        LZMA_BIT_ONE(prob);
+                        symbol = (symbol << 1) | 1;
+                        if (!match_bit) break;
+                    }
+                } while (symbol < 0x100);
+            }
+            while (symbol < 0x100) {
+                prob = literal_coder + symbol;
+                LZMA_BIT_BOUND(prob);
+                if (code < bound) {
+                    LZMA_BIT_ZERO(prob);
+                    symbol <<= 1;
+                } else {
+                    LZMA_BIT_ONE(prob);
+                    symbol = (symbol << 1) | 1;
+                }
+            }
+            prev_byte = symbol & 0xFF;
+            out[count++] = static_cast<uint8_t>(prev_byte);
+            state = state < 4 ? 0 : state < 10 ? state - 3 : state - 6;
+            continue;
+        }
+        LZMA_BIT_ONE(prob);
+
+        prob = probs + is_rep + state;
+        LZMA_BIT_BOUND(prob);
+        if (code < bound) {
+            // ---- match: a new distance follows the length ----
+            LZMA_BIT_ZERO(prob);
+            rep3 = rep2;
+            rep2 = rep1;
+            rep1 = rep0;
+            len_coder = probs + match_len;
+            state = state < first_match_state ? 7 : 10;
+        } else {
+            LZMA_BIT_ONE(prob);
+            prob = probs + is_rep_g0 + state;
+            LZMA_BIT_BOUND(prob);
+            if (code < bound) {
+                LZMA_BIT_ZERO(prob);
+                prob = probs + is_rep0_long + (state << pos_states_bits) + pos_state;
+                LZMA_BIT_BOUND(prob);
+                if (code < bound) {
+                    // ---- short rep: one byte from rep0 ----
+                    LZMA_BIT_ZERO(prob);
+                    if (count == 0 || count == limit) goto data_error;
+                    prev_byte = out[count - rep0];
+                    out[count++] = static_cast<uint8_t>(prev_byte);
+                    state = state < first_match_state ? 9 : 11;
+                    continue;
+                }
+                LZMA_BIT_ONE(prob);
+            } else {
+                // ---- rep match 1, 2 or 3: that distance moves to the front ----
+                LZMA_BIT_ONE(prob);
+                uint32_t distance;
+                prob = probs + is_rep_g1 + state;
+                LZMA_BIT_BOUND(prob);
+                if (code < bound) {
+                    LZMA_BIT_ZERO(prob);
+                    distance = rep1;
+                } else {
+                    LZMA_BIT_ONE(prob);
+                    prob = probs + is_rep_g2 + state;
+                    LZMA_BIT_BOUND(prob);
+                    if (code < bound) {
+                        LZMA_BIT_ZERO(prob);
+                        distance = rep2;
+                    } else {
+                        LZMA_BIT_ONE(prob);
+                        distance = rep3;
+                        rep3 = rep2;
+                    }
+                    rep2 = rep1;
+                }
+                rep1 = rep0;
+                rep0 = distance;
+            }
+            // ---- rep match (any of the four) ----
+            len_coder = probs + rep_len;
+            state = state < first_match_state ? 8 : 11;
+        }
+
+        // ---- length: 2..273, from the match or the rep-match coder ----
+        {
+            uint32_t* tree;
+            uint32_t top, base;
+            prob = len_coder + len_choice;
+            LZMA_BIT_BOUND(prob);
+            if (code < bound) {
+                LZMA_BIT_ZERO(prob);
+                tree = len_coder + len_low + (pos_state << len_low_bits);
+                top = 1u << len_low_bits;
+                base = match_len_min;
+            } else {
+                LZMA_BIT_ONE(prob);
+                prob = len_coder + len_choice2;
+                LZMA_BIT_BOUND(prob);
+                if (code < bound) {
+                    LZMA_BIT_ZERO(prob);
+                    tree = len_coder + len_mid + (pos_state << len_mid_bits);
+                    top = 1u << len_mid_bits;
+                    base = match_len_min + len_low_symbols;
+                } else {
+                    LZMA_BIT_ONE(prob);
+                    tree = len_coder + len_high;
+                    top = 1u << len_high_bits;
+                    base = match_len_min + len_low_symbols + len_mid_symbols;
+                }
+            }
+            uint32_t symbol;
+            LZMA_TREE(tree, top, symbol);
+            len = symbol - top + base;
+        }
+
+        if (len_coder == probs + match_len) {
+            // ---- distance of a new match ----
+            const uint32_t len_state = len - match_len_min < dist_states - 1 ? len - match_len_min : dist_states - 1;
+            uint32_t slot;
+            LZMA_TREE(probs + dist_slot + (len_state << dist_slot_bits), 1u << dist_slot_bits, slot);
+            slot -= 1u << dist_slot_bits;
+            uint32_t distance = slot;
+            if (slot >= dist_model_start) {
+                const uint32_t footer_bits = (slot >> 1) - 1;
+                distance = 2 | (slot & 1);
+                uint32_t* reverse_tree;
+                uint32_t reverse_bits;
+                if (slot < dist_model_end) {
+                    distance <<= footer_bits;
+                    reverse_tree = probs + dist_special + distance - slot - 1;
+                    reverse_bits = footer_bits;
+                } else {
+                    // Middle bits at probability one half, then the 4-bit align tree.
+                    for (uint32_t i = footer_bits - align_bits; i != 0; i--) {
+                        LZMA_NORMALIZE();
+                        range >>= 1;
+                        uint32_t bit = 0;
+                        if (code >= range) {
+                            code -= range;
+                            bit = 1;
+                        }
+                        distance = (distance << 1) | bit;
+                    }
+                    distance <<= align_bits;
+                    reverse_tree = probs + align;
+                    reverse_bits = align_bits;
+                }
+                uint32_t node = 1;
+                for (uint32_t i = 0; i < reverse_bits; i++) {
+                    prob = reverse_tree + node;
+                    LZMA_BIT_BOUND(prob);
+                    if (code < bound) {
+                        LZMA_BIT_ZERO(prob);
+                        node <<= 1;
+                    } else {
+                        LZMA_BIT_ONE(prob);
+                        node = (node << 1) | 1;
+                        distance += 1u << i;
+                    }
+                }
+            }
+            // ---- end marker: distance 0xFFFFFFFF, whose count from 1 wraps to 0 ----
+            if (distance == 0xFFFFFFFFu) break;
+            rep0 = distance + 1;
+        }
+
+        // ---- copy len bytes from rep0 back, byte by byte, so short distances repeat ----
+        if (rep0 > count) goto data_error;
+        {
+            const uint32_t room = limit - count;
+            if (len > room) {
+                if (cut_is_error) goto data_error;
+                len = room;
+            }
+            uint8_t* dst = out + count;
+            const uint8_t* src = dst - rep0;
+            count += len;
+            do {
+                *dst++ = *src++;
+            } while (--len != 0);
+            prev_byte = dst[-1];
+        }
+    }
+
+    // The last symbol may have left range below 2^24; its byte must then exist, though it
+    // is not taken.
+    if (range < range_top && in == in_end) goto data_error;
+    return lzma_outcome::success;
+
+data_error:
+    return lzma_outcome::data_error;
+}

@@ -1,0 +1,121 @@
+// tarnisk-image: wraps the loader blob into the boot image and reports the layout.
+//   tarnisk-image --blob loader.bin --loader-elf loader.elf --payload stream.lzma -o IMAGE [--size-report FILE]
+// The blob is checked against the load area first; on an error nothing is written.
+
+#include <cstdio>
+#include <string>
+
+#include "boot/layout.h"
+#include "decompress/lzma_decoder.h"
+#include "image/boot_image.h"
+#include "image/elf32.h"
+#include "image/file_io.h"
+#include "image/payload.h"
+
+namespace {
+
+int fail(const std::string& file, const std::string& why, const std::string& output) {
+    std::fprintf(stderr, "tarnisk-image: error: %s: %s\n", file.c_str(), why.c_str());
+    if (!output.empty()) std::remove(output.c_str());
+    return 1;
+}
+
+std::string hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", v);
+    return text;
+}
+
+std::string row(const char* what, uint32_t start, uint32_t end) {
+    char text[160];
+    std::snprintf(text, sizeof text, "  %-18s %s .. %s %10u bytes\n", what, hex(start).c_str(), hex(end).c_str(),
+                  end - start);
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string blob_path, elf_path, payload_path, output, report_path;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string arg = argv[i];
+        std::string* slot = arg == "--blob" ? &blob_path : arg == "--loader-elf" ? &elf_path
+                          : arg == "--payload" ? &payload_path : arg == "-o" ? &output
+                          : arg == "--size-report" ? &report_path : nullptr;
+        if (!slot) break;
+        *slot = argv[i + 1];
+    }
+    if (blob_path.empty() || elf_path.empty() || payload_path.empty() || output.empty() || argc % 2 == 0) {
+        std::fputs("usage: tarnisk-image --blob loader.bin --loader-elf loader.elf --payload stream.lzma -o IMAGE"
+                   " [--size-report FILE]\n", stderr);
+        return 2;
+    }
+
+    std::vector<uint8_t> blob, loader_elf, stream;
+    std::string why;
+    if (!read_file(blob_path, blob, why)) return fail(blob_path, why, output);
+    if (!read_file(elf_path, loader_elf, why)) return fail(elf_path, why, output);
+    if (!read_file(payload_path, stream, why)) return fail(payload_path, why, output);
+    if (stream.size() < stream_header_size) return fail(payload_path, "the stream is shorter than its header", output);
+
+    if (blob.empty()) return fail(blob_path, "the blob is empty", output);
+    // The loaded blob and its relocated copy, gap included, must not overlap.
+    const uint64_t line = layout::cache_line_size;
+    const uint64_t with_gap = (blob.size() + line - 1) / line * line;
+    if (with_gap > layout::load_area_size)
+        return fail(blob_path,
+                    "the blob with its gap is " + std::to_string(with_gap) + " bytes, larger than the load area (" +
+                        std::to_string(layout::load_area_size) + " bytes) by " +
+                        std::to_string(with_gap - layout::load_area_size) + " bytes; the payload " + payload_path +
+                        " alone is " + std::to_string(stream.size()) + " bytes",
+                    output);
+
+    uint32_t code_end = 0, messages_start = 0, messages_end = 0, stream_start = 0, stream_end = 0;
+    uint32_t vars = 0, stack_top = 0, initial_sp = 0;
+    const std::pair<const char*, uint32_t*> symbols[] = {
+        {"__loader_code_end", &code_end},        {"__loader_messages_start", &messages_start},
+        {"__loader_messages_end", &messages_end}, {"payload_stream_start", &stream_start},
+        {"payload_stream_end", &stream_end},      {"__loader_vars_start", &vars},
+        {"__loader_stack_top", &stack_top},       {"__loader_initial_sp", &initial_sp}};
+    for (const auto& [name, value] : symbols)
+        if (!elf32::find_symbol(loader_elf, name, *value))
+            return fail(elf_path, std::string("has no symbol ") + name, output);
+
+    const uint32_t blob_size = static_cast<uint32_t>(blob.size());
+    if (blob_size != stream_end - layout::link_address)
+        return fail(blob_path, "does not end where the payload stream ends in " + elf_path, output);
+
+    std::vector<uint8_t> image = build_boot_image(blob);
+    if (!write_file(output, image, why)) return fail(output, why, output);
+
+    if (!report_path.empty()) {
+        const uint32_t properties = stream[0];
+        const uint64_t declared = stream_declared_size(stream);
+        std::string report = "Boot image " + output + ": " + std::to_string(image.size()) + " bytes\n";
+        report += row("code", layout::link_address, code_end);
+        report += row("messages", messages_start, messages_end);
+        report += row("payload stream", stream_start, stream_end);
+        report += row("blob (loader.bin)", layout::link_address, stream_end);
+        report += row("gap", stream_end, vars);
+        report += row("loader variables", vars, vars + layout::loader_variables_size);
+        report += row("stack", vars + layout::loader_variables_size, stack_top);
+        report += "  initial sp         " + hex(initial_sp) + "\n";
+        if (properties < 225) {
+            uint32_t lc = properties % 9, lp = properties / 9 % 5;
+            report += row("workspace", stack_top, stack_top + 4 * lzma_workspace_counters(lc, lp));
+            report += "  stream properties  lc " + std::to_string(lc) + ", lp " + std::to_string(lp) + ", pb " +
+                      std::to_string(properties / 45) + "\n";
+        } else {
+            report += "  stream properties  " + std::to_string(properties) + " (invalid: the loader will refuse it)\n";
+        }
+        report += "  kernel size        " +
+                  (declared == unknown_size_mark ? std::string("unknown (ends with an end marker)")
+                                                 : std::to_string(declared) + " bytes of " +
+                                                       std::to_string(layout::load_area_size) + " in the load area") +
+                  "\n";
+        std::vector<uint8_t> text(report.begin(), report.end());
+        if (!write_file(report_path, text, why)) return fail(report_path, why, output);
+        std::fputs(report.c_str(), stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need. Idempotent; run as root.
+set -euo pipefail
+
+packages=(
+  cmake make g++ pkg-config
+  g++-mips-linux-gnu binutils-mips-linux-gnu
+  libc6-mips-cross libstdc++6-mips-cross   # real big-endian MIPS code for test payloads
+  libunicorn-dev                           # the board simulator's CPU
+  liblzma-dev xz-utils                     # payload compression and the decoder's oracle
+  googletest libgtest-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev              # the fuzzer (libFuzzer, ASan, UBSan)
+  binutils                                 # readelf for the image checks
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: these packages are missing and installing them needs root: ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,29 @@
+// The command line of tarnisk-sim, turned into board options.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sim/board.h"
+
+namespace sim {
+
+struct usage_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct cli_request {
+    board_options options;  // without the file contents, which the caller reads
+    std::string image_path, loader_elf_path, report_path;
+    bool help = false;
+};
+
+cli_request parse_command_line(const std::vector<std::string>& args);  // throws usage_error
+extern const char* const usage_text;
+
+// Exit status of tarnisk-sim for each outcome; 4 is a usage or file error.
+int exit_status(outcome o);
+constexpr int exit_usage_or_file_error = 4;
+
+}  // namespace sim

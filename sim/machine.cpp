@@ -1,0 +1,410 @@
+#include "sim/machine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "boot/layout.h"
+#include "sim/board.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kseg0_base = 0x80000000u;
+constexpr uint32_t kseg2_base = 0xC0000000u;
+constexpr uint32_t segment_mask = 0x1FFFFFFFu;
+
+// Where the fault probe runs: the boot ROM window, mapped only after a fault.
+constexpr uint32_t rom_physical = 0x1FC00000u;
+constexpr uint32_t rom_kseg1 = 0xBFC00000u;
+constexpr uint32_t mfc0_k0_badvaddr = 0x401A4000u;  // mfc0 $k0, $8
+
+// Unicorn's MIPS exception numbers (its QEMU core's), as UC_HOOK_INTR reports them.
+constexpr uint32_t exc_address_load = 12, exc_address_store = 13, exc_tlb_refill = 14,
+                   exc_tlb_load = 26, exc_tlb_store = 27;
+
+std::string exception_name(uint32_t n) {
+    switch (n) {
+        case exc_address_load: return "address error (load or fetch)";
+        case exc_address_store: return "address error (store)";
+        case exc_tlb_refill: return "TLB refill";
+        case 17: return "syscall";
+        case 18: return "break";
+        case 19: return "coprocessor unusable";
+        case 20: return "reserved instruction";
+        case 21: return "integer overflow";
+        case 22: return "trap";
+        case exc_tlb_load: return "TLB miss (load or fetch)";
+        case exc_tlb_store: return "TLB miss (store)";
+        default: return "CPU exception " + std::to_string(n);
+    }
+}
+
+bool has_bad_vaddr(uint32_t n) {
+    return n == exc_address_load || n == exc_address_store || n == exc_tlb_refill || n == exc_tlb_load ||
+           n == exc_tlb_store;
+}
+
+std::string access_name(uc_mem_type type) {
+    switch (type) {
+        case UC_MEM_READ_UNMAPPED: return "unmapped read";
+        case UC_MEM_WRITE_UNMAPPED: return "unmapped write";
+        case UC_MEM_FETCH_UNMAPPED: return "unmapped fetch";
+        case UC_MEM_READ_PROT: return "protected read";
+        case UC_MEM_WRITE_PROT: return "protected write";
+        case UC_MEM_FETCH_PROT: return "protected fetch";
+        default: return "invalid memory access";
+    }
+}
+
+uint32_t physical(uint32_t addr) {
+    return addr >= kseg0_base && addr < kseg2_base ? addr & segment_mask : addr;
+}
+
+void check(uc_err err, const char* what) {
+    if (err != UC_ERR_OK) throw image_error(std::string("unicorn: ") + what + ": " + uc_strerror(err));
+}
+
+}  // namespace
+
+machine::machine(machine_config config) : config_(std::move(config)), ram_(config_.ram_size) {
+    check(uc_open(UC_ARCH_MIPS, uc_mode(UC_MODE_MIPS32 | UC_MODE_BIG_ENDIAN), &uc_), "open");
+    check(uc_ctl_set_cpu_model(uc_, UC_CPU_MIPS32_74KF), "cpu model");
+
+    for (uint32_t at = 0; at + 4 <= ram_.size(); at += 4) {
+        ram_[at] = uint8_t(ram_fill_word >> 24);
+        ram_[at + 1] = uint8_t(ram_fill_word >> 16);
+        ram_[at + 2] = uint8_t(ram_fill_word >> 8);
+        ram_[at + 3] = uint8_t(ram_fill_word);
+    }
+    const std::vector<uint8_t>& blob = *config_.blob;
+    std::copy(blob.begin(), blob.end(), ram_.begin() + physical(config_.place));
+    check(uc_mem_map_ptr(uc_, 0, ram_.size(), UC_PROT_ALL, ram_.data()), "map RAM");
+    check(uc_mmio_map(uc_, uart_physical_base, uart_page_size, on_uart_read, this, on_uart_write, this),
+          "map UART");
+
+    static constexpr int arg_regs[4] = {UC_MIPS_REG_A0, UC_MIPS_REG_A1, UC_MIPS_REG_A2, UC_MIPS_REG_A3};
+    for (int i = 0; i < 4; i++) check(uc_reg_write(uc_, arg_regs[i], &config_.args[i]), "set a0..a3");
+    if (config_.status) check(uc_reg_write(uc_, UC_MIPS_REG_CP0_STATUS, &*config_.status), "set Status");
+
+    uc_hook h;
+    if (config_.count_every_instruction)  // first, so it sees each instruction before any stop
+        check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_every_instruction), this, 1, 0),
+              "hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), this, 1, 0), "hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_invalid), this, 1, 0), "hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), this, 1, 0), "hook");
+
+    // The code runs from two places: start-up where the image was placed, the rest from
+    // the link address. Both copies hold the same words at the same offsets.
+    const uint32_t code = std::min<uint32_t>(config_.code_size, blob.size());
+    for (const mips::found_site& f : mips::scan_code(blob.data(), code))
+        for (uint32_t base : {config_.place, layout::link_address})
+            add_site(base + f.offset, std::make_pair(f.kind, f.word), false, false);
+    if (config_.main_address) {
+        add_site(*config_.main_address, std::nullopt, true, false);
+        add_site(layout::load_address, std::nullopt, false, true);
+    }
+    hook_sites();
+}
+
+machine::~machine() {
+    if (uc_) uc_close(uc_);
+}
+
+void machine::add_site(uint32_t address, std::optional<std::pair<mips::site_kind, uint32_t>> check,
+                       bool main_entry, bool kernel_entry) {
+    site& s = sites_.try_emplace(address, site{this, address, {}}).first->second;
+    if (check && std::find(s.checks.begin(), s.checks.end(), *check) == s.checks.end()) s.checks.push_back(*check);
+    s.main_entry |= main_entry;
+    s.kernel_entry |= kernel_entry;
+}
+
+void machine::hook_sites() {
+    for (auto& [address, s] : sites_) {
+        if (std::binary_search(hooked_.begin(), hooked_.end(), address)) continue;
+        uc_hook h;
+        check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_site), &s, address, address),
+              "hook");
+        hooked_.insert(std::upper_bound(hooked_.begin(), hooked_.end(), address), address);
+    }
+}
+
+// The kernel's own `b .` ends the run too; it can only be found once the kernel is there.
+void machine::arm_kernel_halts() {
+    const uint32_t start = physical(layout::load_address);
+    if (start >= ram_.size()) return;
+    const uint32_t size = std::min<uint32_t>(kernel_halt_scan_size, ram_.size() - start);
+    for (const mips::found_site& f : mips::scan_code(ram_.data() + start, size))
+        if (f.kind == mips::site_kind::halt)
+            add_site(layout::load_address + f.offset, std::make_pair(f.kind, f.word), false, false);
+    hook_sites();
+    // Blocks translated before the new hooks existed would not call them.
+    uc_ctl_remove_cache(uc_, layout::load_address, uint64_t(layout::load_address) + size);
+}
+
+// The block that would pass the budget was stopped before it ran; run it again with a hook
+// on the first instruction beyond the budget, so that everything before it still happens.
+bool machine::arm_last_stretch() {
+    const uint64_t remaining = config_.budget - done_;
+    if (remaining == 0) return false;
+    const uint32_t start = stop_pc_;
+    stretch_end_ = start + uint32_t(remaining) * 4;
+    uc_hook h;
+    check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_stretch), this, stretch_end_, stretch_end_),
+          "hook");
+    uc_ctl_remove_cache(uc_, start, uint64_t(stretch_end_) + 4);
+    stretch_active_ = true;
+    return true;
+}
+
+uint32_t machine::reg(int id) const {
+    uint32_t v = 0;
+    uc_reg_read(uc_, id, &v);
+    return v;
+}
+
+uint32_t machine::word(uint32_t addr) const {
+    const uint32_t p = physical(addr);
+    if (p > ram_.size() - 4) return 0;
+    return uint32_t(ram_[p]) << 24 | uint32_t(ram_[p + 1]) << 16 | uint32_t(ram_[p + 2]) << 8 | ram_[p + 3];
+}
+
+std::vector<uint8_t> machine::read(uint32_t addr, uint32_t len) const {
+    const uint64_t p = physical(addr);
+    if (p + len > ram_.size())
+        throw image_error("read of " + std::to_string(len) + " bytes at " + std::to_string(addr) +
+                          " lies outside RAM");
+    return std::vector<uint8_t>(ram_.begin() + p, ram_.begin() + p + len);
+}
+
+// Counting: a block, once entered, runs to its end unless this simulator stops it or the
+// CPU faults inside it, so each block adds its length when the next one begins and a stop
+// inside it adds only the instructions before the stopping one.
+uint64_t machine::count_at(uint32_t pc) const {
+    const uint32_t into = pc - block_address_;
+    return into < block_insns_ * 4 ? done_ + into / 4 : done_ + block_insns_;
+}
+
+void machine::settle(uint32_t pc) {
+    done_ = count_at(pc);
+    block_insns_ = 0;
+    if (reference_last_pc_ == pc && reference_calls_ > 0) reference_calls_--;  // seen, not completed
+    reference_last_pc_ = 1;
+}
+
+void machine::stop(stop_reason why, uint32_t pc) {
+    if (reason_ != stop_reason::none) return;
+    reason_ = why;
+    stop_pc_ = pc;
+    uc_emu_stop(uc_);
+}
+
+void machine::on_block(uc_engine*, uint64_t addr, uint32_t size, void* self) {
+    machine& m = *static_cast<machine*>(self);
+    if (m.inert_) return;
+    m.done_ += m.block_insns_;
+    m.block_address_ = uint32_t(addr);
+    m.block_insns_ = size / 4;
+    if (!m.stretch_active_ && m.done_ + m.block_insns_ > m.config_.budget)
+        m.stop(stop_reason::budget_block, uint32_t(addr));
+}
+
+void machine::on_every_instruction(uc_engine*, uint64_t addr, uint32_t, void* self) {
+    machine& m = *static_cast<machine*>(self);
+    if (m.inert_) return;
+    m.reference_calls_++;
+    m.reference_last_pc_ = uint32_t(addr);
+}
+
+void machine::on_probe(uc_engine*, uint64_t addr, uint32_t, void* self) {
+    static_cast<machine*>(self)->probe_last_pc_ = uint32_t(addr);
+}
+
+void machine::on_stretch(uc_engine*, uint64_t addr, uint32_t, void* self) {
+    machine& m = *static_cast<machine*>(self);
+    if (m.stretch_active_ && uint32_t(addr) == m.stretch_end_ && !m.inert_) m.stop(stop_reason::budget, m.stretch_end_);
+}
+
+void machine::on_site(uc_engine*, uint64_t, uint32_t, void* p) {
+    site& s = *static_cast<site*>(p);
+    if (!s.owner->inert_ && s.owner->reason_ == stop_reason::none) s.owner->visit_site(s);
+}
+
+void machine::visit_site(site& s) {
+    const uint32_t pc = s.address;
+    if (s.kernel_entry && main_entered_ && !kernel_entered_) {
+        kernel_entered_ = true;
+        result_.kernel_entry = kernel_entry{count_at(pc), reg(UC_MIPS_REG_SP), reg(UC_MIPS_REG_CP0_STATUS),
+                                            {reg(UC_MIPS_REG_A0), reg(UC_MIPS_REG_A1), reg(UC_MIPS_REG_A2),
+                                             reg(UC_MIPS_REG_A3)}};
+        stop(stop_reason::kernel_pause, pc);  // the instruction runs when the run goes on
+        return;
+    }
+    if (s.main_entry && !main_entered_) {
+        main_entered_ = true;
+        sim::main_entry e{count_at(pc), reg(UC_MIPS_REG_SP), reg(UC_MIPS_REG_RA), reg(UC_MIPS_REG_CP0_STATUS),
+                          {reg(UC_MIPS_REG_A0), reg(UC_MIPS_REG_A1), reg(UC_MIPS_REG_A2), reg(UC_MIPS_REG_A3)},
+                          {}};
+        for (unsigned i = 0; i < 8; i++) e.loader_vars[i] = word(config_.loader_vars + 4 * i);
+        result_.main_entry = e;
+    }
+    // The words are checked as they are now: the kernel may have been written over the
+    // image's first copy since the scan.
+    const uint32_t w = word(pc);
+    for (const auto& [kind, expected] : s.checks) {
+        if (w != expected) continue;
+        switch (kind) {
+            case mips::site_kind::cp0_write:
+                result_.cp0_writes.push_back({uint8_t(mips::mtc0_rd(w)), uint8_t(mips::mtc0_sel(w)),
+                                              reg(UC_MIPS_REG_0 + int(mips::mtc0_rt(w))), pc, count_at(pc)});
+                break;
+            case mips::site_kind::cache:
+                result_.cache_ops.push_back({uint8_t(mips::cache_op(w)),
+                                             reg(UC_MIPS_REG_0 + int(mips::cache_base(w))) +
+                                                 uint32_t(mips::cache_offset(w)),
+                                             pc, count_at(pc)});
+                break;
+            case mips::site_kind::sync:
+                result_.syncs.push_back({pc, count_at(pc)});
+                break;
+            case mips::site_kind::halt:
+                if (word(pc + 4) == mips::halt_delay_slot) {
+                    result_.halt = halt_record{pc, count_at(pc)};
+                    stop(stop_reason::halt, pc);
+                }
+                break;
+        }
+    }
+}
+
+bool machine::on_invalid(uc_engine*, uc_mem_type type, uint64_t addr, int, int64_t, void* self) {
+    machine& m = *static_cast<machine*>(self);
+    if (m.inert_) return false;
+    const uint32_t pc = type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT ? uint32_t(addr)
+                                                                                   : m.reg(UC_MIPS_REG_PC);
+    m.result_.fault = fault_record{access_name(type), pc, uint32_t(addr), 0};
+    m.reason_ = stop_reason::fault;
+    m.stop_pc_ = pc;
+    return false;  // Unicorn ends the run with the matching error
+}
+
+void machine::on_interrupt(uc_engine*, uint32_t number, void* self) {
+    machine& m = *static_cast<machine*>(self);
+    if (m.inert_) return;
+    m.exception_ = number;
+    m.stop(stop_reason::exception, 0);
+}
+
+uint64_t machine::on_uart_read(uc_engine*, uint64_t offset, unsigned size, void* self) {
+    machine& m = *static_cast<machine*>(self);
+    uint32_t value = 0;
+    if (offset == uart_line_status && !m.config_.line_status_held_clear) value = uart_line_status_idle;
+    if (!m.inert_) {
+        const uint32_t pc = m.reg(UC_MIPS_REG_PC);
+        m.result_.uart.push_back({uart_access::read, uint8_t(size), uint16_t(offset), value, pc, m.count_at(pc)});
+    }
+    return value;
+}
+
+void machine::on_uart_write(uc_engine*, uint64_t offset, unsigned size, uint64_t value, void* self) {
+    machine& m = *static_cast<machine*>(self);
+    if (m.inert_) return;
+    const uint32_t pc = m.reg(UC_MIPS_REG_PC);
+    m.result_.uart.push_back(
+        {uart_access::write, uint8_t(size), uint16_t(offset), uint32_t(value), pc, m.count_at(pc)});
+    if (offset == uart_transmit_holding) {
+        const char c = char(value & 0xFF);
+        m.result_.console.push_back(c);
+        if (m.config_.on_console) m.config_.on_console(c);
+    }
+}
+
+// Unicorn drops the faulting PC and keeps no register API for BadVAddr, but the guest can
+// still read it: run one mfc0 from a scratch page outside RAM.
+uint32_t machine::read_bad_vaddr() {
+    inert_ = true;
+    const uint8_t probe[8] = {uint8_t(mfc0_k0_badvaddr >> 24), uint8_t(mfc0_k0_badvaddr >> 16),
+                              uint8_t(mfc0_k0_badvaddr >> 8), uint8_t(mfc0_k0_badvaddr), 0, 0, 0, 0};
+    uint32_t bad = 0;
+    if (uc_mem_map(uc_, rom_physical, 0x1000, UC_PROT_ALL) == UC_ERR_OK &&
+        uc_mem_write(uc_, rom_physical, probe, sizeof probe) == UC_ERR_OK &&
+        uc_emu_start(uc_, rom_kseg1, rom_kseg1 + 4, 0, 0) == UC_ERR_OK)
+        bad = reg(UC_MIPS_REG_K0);
+    inert_ = false;
+    return bad;
+}
+
+run_result machine::run(std::optional<unlocated_fault> probe) {
+    probe_ = probe;
+    if (probe_) {
+        uc_hook h;
+        check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_probe), this, probe_->block_address,
+                          uint64_t(probe_->block_address) + probe_->block_size - 1),
+              "hook");
+    }
+    uint32_t pc = config_.entry;
+    for (;;) {
+        reason_ = stop_reason::none;
+        // `until` is out of reach of any 32-bit PC, so only the hooks end the run.
+        const uc_err err = uc_emu_start(uc_, pc, ~uint64_t(0), 0, 0);
+        pc = reg(UC_MIPS_REG_PC);
+        if (reason_ == stop_reason::budget_block) {
+            settle(stop_pc_);
+            if (arm_last_stretch()) {
+                pc = stop_pc_;
+                continue;
+            }
+            reason_ = stop_reason::budget;
+        }
+        if (reason_ == stop_reason::kernel_pause) {
+            settle(stop_pc_);
+            stretch_active_ = false;  // the stretch belonged to the block before the kernel
+            if (config_.stop_at_kernel_entry) {
+                result_.end = run_end::kernel_entry_stop;
+                break;
+            }
+            arm_kernel_halts();
+            pc = stop_pc_;
+            continue;
+        }
+        if (reason_ == stop_reason::halt) {
+            settle(stop_pc_);
+            result_.end = run_end::halt;
+        } else if (reason_ == stop_reason::budget) {
+            settle(stop_pc_);
+            result_.end = run_end::budget;
+        } else if (reason_ == stop_reason::fault) {
+            settle(stop_pc_);
+            result_.fault->count = done_;
+            result_.end = run_end::fault;
+        } else if (reason_ == stop_reason::exception) {
+            result_.end = run_end::fault;
+            if (probe_) {
+                settle(probe_last_pc_);
+                const uint32_t bad = has_bad_vaddr(exception_) ? read_bad_vaddr() : probe_last_pc_;
+                result_.fault = fault_record{exception_name(exception_), probe_last_pc_, bad, done_};
+            } else {
+                to_locate_ = unlocated_fault{block_address_, block_insns_ * 4};
+                result_.fault = fault_record{exception_name(exception_), block_address_, 0, done_};
+            }
+        } else {
+            settle(pc);
+            result_.end = run_end::fault;
+            result_.fault = fault_record{err != UC_ERR_OK ? uc_strerror(err) : "emulation stopped unexpectedly",
+                                         pc, pc, done_};
+        }
+        break;
+    }
+    result_.instructions = done_;
+    result_.final_pc = reason_ == stop_reason::none || reason_ == stop_reason::exception ? pc : stop_pc_;
+    if (result_.fault) result_.final_pc = result_.fault->pc;
+    if (config_.count_every_instruction) result_.reference_instructions = reference_calls_;
+    if (kernel_entered_) result_.outcome = outcome::kernel_entered;
+    else if (result_.end == run_end::halt) result_.outcome = outcome::halted;
+    else if (result_.end == run_end::budget) result_.outcome = outcome::budget_exhausted;
+    else result_.outcome = outcome::fault;
+    return result_;
+}
+
+}  // namespace sim

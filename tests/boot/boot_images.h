@@ -1,0 +1,50 @@
+// The images the build made for these tests, and a board to boot them on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "boot/layout.h"
+#include "image/elf32.h"
+#include "sim/board.h"
+
+namespace boot_test {
+
+struct built_image {
+    std::string dir;
+    std::vector<uint8_t> image, loader_elf, blob;
+
+    uint32_t symbol(const char* name) const {
+        uint32_t value = 0;
+        EXPECT_TRUE(elf32::find_symbol(loader_elf, name, value)) << name;
+        return value;
+    }
+    uint32_t copy_end() const { return layout::copy_end_for(static_cast<uint32_t>(blob.size())); }
+};
+
+inline const built_image& image_named(const std::string& name) {
+    static std::vector<std::unique_ptr<built_image>> cache;
+    const std::string dir = std::string(TARNISK_IMAGES_DIR) + "/" + name;
+    for (const auto& b : cache)
+        if (b->dir == dir) return *b;
+    auto b = std::make_unique<built_image>();
+    b->dir = dir;
+    b->image = sim::read_file(dir + "/tarnisk.elf");
+    b->loader_elf = sim::read_file(dir + "/loader.elf");
+    b->blob = sim::read_file(dir + "/loader.bin");
+    cache.push_back(std::move(b));
+    return *cache.back();
+}
+
+inline const built_image& demo_image() { return image_named(TARNISK_DEMO_IMAGE); }
+
+inline sim::board_options options_for(const built_image& b) {
+    sim::board_options o;
+    o.image = b.image;
+    o.loader_elf = b.loader_elf;
+    return o;
+}
+
+}  // namespace boot_test

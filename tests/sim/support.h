@@ -1,0 +1,34 @@
+// The test programs as boot images, and the few helpers every simulator test uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/board.h"
+
+namespace simtest {
+
+constexpr uint32_t load_address = 0x80060000u;
+
+// A minimal boot image: ELF header, one PT_LOAD (R+X, offset 0x1000) holding `blob` at
+// vaddr, entry at vaddr + entry_offset, no sections.
+std::vector<uint8_t> wrap_elf(const std::vector<uint8_t>& blob, uint32_t vaddr = load_address,
+                              uint32_t entry_offset = 0);
+
+struct program {
+    std::vector<uint8_t> blob;   // the raw code, linked at its own base
+    std::vector<uint8_t> image;  // the blob wrapped as a boot image at 0x80060000
+    std::vector<uint8_t> elf;    // the link, for its symbols
+    uint32_t symbol(const std::string& name) const;  // fails the test when missing
+};
+
+// One of the programs assembled from tests/sim/programs.
+const program& load_program(const std::string& name);
+
+// Options to boot `p` with the reference count switched on.
+sim::board_options options_for(const program& p);
+
+void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t v);
+
+}  // namespace simtest
