@@ -14,35 +14,22 @@ constexpr uint32_t kseg0_base = 0x80000000u;
 constexpr uint32_t kseg2_base = 0xC0000000u;
 constexpr uint32_t segment_mask = 0x1FFFFFFFu;
 
-// Where the fault probe runs: the boot ROM window, mapped only after a fault.
-constexpr uint32_t rom_physical = 0x1FC00000u;
-constexpr uint32_t rom_kseg1 = 0xBFC00000u;
-constexpr uint32_t mfc0_k0_badvaddr = 0x401A4000u;  // mfc0 $k0, $8
-
 // Unicorn's MIPS exception numbers (its QEMU core's), as UC_HOOK_INTR reports them.
-constexpr uint32_t exc_address_load = 12, exc_address_store = 13, exc_tlb_refill = 14,
-                   exc_tlb_load = 26, exc_tlb_store = 27;
-
 std::string exception_name(uint32_t n) {
     switch (n) {
-        case exc_address_load: return "address error (load or fetch)";
-        case exc_address_store: return "address error (store)";
-        case exc_tlb_refill: return "TLB refill";
+        case 12: return "address error (load or fetch)";
+        case 13: return "address error (store)";
+        case 14: return "TLB refill";
         case 17: return "syscall";
         case 18: return "break";
         case 19: return "coprocessor unusable";
         case 20: return "reserved instruction";
         case 21: return "integer overflow";
         case 22: return "trap";
-        case exc_tlb_load: return "TLB miss (load or fetch)";
-        case exc_tlb_store: return "TLB miss (store)";
+        case 26: return "TLB miss (load or fetch)";
+        case 27: return "TLB miss (store)";
         default: return "CPU exception " + std::to_string(n);
     }
-}
-
-bool has_bad_vaddr(uint32_t n) {
-    return n == exc_address_load || n == exc_address_store || n == exc_tlb_refill || n == exc_tlb_load ||
-           n == exc_tlb_store;
 }
 
 std::string access_name(uc_mem_type type) {
@@ -67,19 +54,19 @@ void check(uc_err err, const char* what) {
 
 }  // namespace
 
-machine::machine(machine_config config) : config_(std::move(config)), ram_(config_.ram_size) {
+machine::machine(machine_config config)
+    : config_(std::move(config)), ram_(new uint8_t[config_.ram_size]), ram_size_(config_.ram_size) {
     check(uc_open(UC_ARCH_MIPS, uc_mode(UC_MODE_MIPS32 | UC_MODE_BIG_ENDIAN), &uc_), "open");
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_MIPS32_74KF), "cpu model");
 
-    for (uint32_t at = 0; at + 4 <= ram_.size(); at += 4) {
-        ram_[at] = uint8_t(ram_fill_word >> 24);
-        ram_[at + 1] = uint8_t(ram_fill_word >> 16);
-        ram_[at + 2] = uint8_t(ram_fill_word >> 8);
-        ram_[at + 3] = uint8_t(ram_fill_word);
-    }
+    const uint8_t fill[4] = {uint8_t(ram_fill_word >> 24), uint8_t(ram_fill_word >> 16),
+                             uint8_t(ram_fill_word >> 8), uint8_t(ram_fill_word)};
+    uint32_t fill_host;
+    std::memcpy(&fill_host, fill, 4);
+    std::fill_n(reinterpret_cast<uint32_t*>(ram_.get()), ram_size_ / 4, fill_host);
     const std::vector<uint8_t>& blob = *config_.blob;
-    std::copy(blob.begin(), blob.end(), ram_.begin() + physical(config_.place));
-    check(uc_mem_map_ptr(uc_, 0, ram_.size(), UC_PROT_ALL, ram_.data()), "map RAM");
+    std::copy(blob.begin(), blob.end(), ram_.get() + physical(config_.place));
+    check(uc_mem_map_ptr(uc_, 0, ram_size_, UC_PROT_ALL, ram_.get()), "map RAM");
     check(uc_mmio_map(uc_, uart_physical_base, uart_page_size, on_uart_read, this, on_uart_write, this),
           "map UART");
 
@@ -133,9 +120,9 @@ void machine::hook_sites() {
 // The kernel's own `b .` ends the run too; it can only be found once the kernel is there.
 void machine::arm_kernel_halts() {
     const uint32_t start = physical(layout::load_address);
-    if (start >= ram_.size()) return;
-    const uint32_t size = std::min<uint32_t>(kernel_halt_scan_size, ram_.size() - start);
-    for (const mips::found_site& f : mips::scan_code(ram_.data() + start, size))
+    if (start >= ram_size_) return;
+    const uint32_t size = std::min<uint32_t>(kernel_halt_scan_size, ram_size_ - start);
+    for (const mips::found_site& f : mips::scan_code(ram_.get() + start, size))
         if (f.kind == mips::site_kind::halt)
             add_site(layout::load_address + f.offset, std::make_pair(f.kind, f.word), false, false);
     hook_sites();
@@ -145,9 +132,8 @@ void machine::arm_kernel_halts() {
 
 // The block that would pass the budget was stopped before it ran; run it again with a hook
 // on the first instruction beyond the budget, so that everything before it still happens.
-bool machine::arm_last_stretch() {
+void machine::arm_last_stretch() {
     const uint64_t remaining = config_.budget - done_;
-    if (remaining == 0) return false;
     const uint32_t start = stop_pc_;
     stretch_end_ = start + uint32_t(remaining) * 4;
     uc_hook h;
@@ -155,7 +141,6 @@ bool machine::arm_last_stretch() {
           "hook");
     uc_ctl_remove_cache(uc_, start, uint64_t(stretch_end_) + 4);
     stretch_active_ = true;
-    return true;
 }
 
 uint32_t machine::reg(int id) const {
@@ -166,16 +151,16 @@ uint32_t machine::reg(int id) const {
 
 uint32_t machine::word(uint32_t addr) const {
     const uint32_t p = physical(addr);
-    if (p > ram_.size() - 4) return 0;
+    if (p > ram_size_ - 4) return 0;
     return uint32_t(ram_[p]) << 24 | uint32_t(ram_[p + 1]) << 16 | uint32_t(ram_[p + 2]) << 8 | ram_[p + 3];
 }
 
 std::vector<uint8_t> machine::read(uint32_t addr, uint32_t len) const {
     const uint64_t p = physical(addr);
-    if (p + len > ram_.size())
-        throw image_error("read of " + std::to_string(len) + " bytes at " + std::to_string(addr) +
+    if (p + len > ram_size_)
+        throw image_error("read of " + std::to_string(len) + " bytes at address " + std::to_string(addr) +
                           " lies outside RAM");
-    return std::vector<uint8_t>(ram_.begin() + p, ram_.begin() + p + len);
+    return std::vector<uint8_t>(ram_.get() + p, ram_.get() + p + len);
 }
 
 // Counting: a block, once entered, runs to its end unless this simulator stops it or the
@@ -252,8 +237,10 @@ void machine::visit_site(site& s) {
     // The words are checked as they are now: the kernel may have been written over the
     // image's first copy since the scan.
     const uint32_t w = word(pc);
+    // The first instruction beyond the budget is reached but never runs: only a halt counts.
+    const bool beyond_budget = stretch_active_ && pc == stretch_end_;
     for (const auto& [kind, expected] : s.checks) {
-        if (w != expected) continue;
+        if (w != expected || (beyond_budget && kind != mips::site_kind::halt)) continue;
         switch (kind) {
             case mips::site_kind::cp0_write:
                 result_.cp0_writes.push_back({uint8_t(mips::mtc0_rd(w)), uint8_t(mips::mtc0_sel(w)),
@@ -320,19 +307,15 @@ void machine::on_uart_write(uc_engine*, uint64_t offset, unsigned size, uint64_t
     }
 }
 
-// Unicorn drops the faulting PC and keeps no register API for BadVAddr, but the guest can
-// still read it: run one mfc0 from a scratch page outside RAM.
-uint32_t machine::read_bad_vaddr() {
-    inert_ = true;
-    const uint8_t probe[8] = {uint8_t(mfc0_k0_badvaddr >> 24), uint8_t(mfc0_k0_badvaddr >> 16),
-                              uint8_t(mfc0_k0_badvaddr >> 8), uint8_t(mfc0_k0_badvaddr), 0, 0, 0, 0};
-    uint32_t bad = 0;
-    if (uc_mem_map(uc_, rom_physical, 0x1000, UC_PROT_ALL) == UC_ERR_OK &&
-        uc_mem_write(uc_, rom_physical, probe, sizeof probe) == UC_ERR_OK &&
-        uc_emu_start(uc_, rom_kseg1, rom_kseg1 + 4, 0, 0) == UC_ERR_OK)
-        bad = reg(UC_MIPS_REG_K0);
-    inert_ = false;
-    return bad;
+// The address an exception concerns: for an address error or TLB miss on a load or store,
+// its effective address (registers still hold their values from before the faulting
+// instruction); else, a fetch among them, the instruction's own pc.
+uint32_t machine::fault_address(uint32_t pc) const {
+    const bool data_address = exception_ == 12 || exception_ == 13 || exception_ == 14 || exception_ == 26 ||
+                              exception_ == 27;
+    const uint32_t w = word(pc);
+    if (!data_address || !mips::is_memory_access(w)) return pc;
+    return reg(UC_MIPS_REG_0 + int(mips::memory_base(w))) + uint32_t(mips::memory_offset(w));
 }
 
 run_result machine::run(std::optional<unlocated_fault> probe) {
@@ -351,11 +334,9 @@ run_result machine::run(std::optional<unlocated_fault> probe) {
         pc = reg(UC_MIPS_REG_PC);
         if (reason_ == stop_reason::budget_block) {
             settle(stop_pc_);
-            if (arm_last_stretch()) {
-                pc = stop_pc_;
-                continue;
-            }
-            reason_ = stop_reason::budget;
+            arm_last_stretch();
+            pc = stop_pc_;
+            continue;
         }
         if (reason_ == stop_reason::kernel_pause) {
             settle(stop_pc_);
@@ -382,8 +363,8 @@ run_result machine::run(std::optional<unlocated_fault> probe) {
             result_.end = run_end::fault;
             if (probe_) {
                 settle(probe_last_pc_);
-                const uint32_t bad = has_bad_vaddr(exception_) ? read_bad_vaddr() : probe_last_pc_;
-                result_.fault = fault_record{exception_name(exception_), probe_last_pc_, bad, done_};
+                result_.fault =
+                    fault_record{exception_name(exception_), probe_last_pc_, fault_address(probe_last_pc_), done_};
             } else {
                 to_locate_ = unlocated_fault{block_address_, block_insns_ * 4};
                 result_.fault = fault_record{exception_name(exception_), block_address_, 0, done_};

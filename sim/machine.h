@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -80,17 +81,18 @@ private:
                   bool main_entry, bool kernel_entry);
     void hook_sites();
     void arm_kernel_halts();
-    bool arm_last_stretch();
+    void arm_last_stretch();
     void stop(stop_reason why, uint32_t pc);
     void settle(uint32_t pc);
     uint64_t count_at(uint32_t pc) const;
     uint32_t reg(int id) const;
     uint32_t word(uint32_t addr) const;  // 0 outside RAM
-    uint32_t read_bad_vaddr();
+    uint32_t fault_address(uint32_t pc) const;
 
     machine_config config_;
     uc_engine* uc_ = nullptr;
-    std::vector<uint8_t> ram_;
+    std::unique_ptr<uint8_t[]> ram_;  // host memory behind the RAM mapping
+    uint32_t ram_size_;
     std::map<uint32_t, site> sites_;
     std::vector<uint32_t> hooked_;  // site addresses that already have their hook
     run_result result_;

@@ -14,12 +14,18 @@ constexpr unsigned mtc0_sel(uint32_t w) { return w & 7; }
 
 // cache op, offset(base): opcode 0x2F
 constexpr bool is_cache(uint32_t w) { return (w >> 26) == 0x2F; }
-constexpr unsigned cache_base(uint32_t w) { return (w >> 21) & 31; }
+constexpr unsigned cache_base(uint32_t w) { return (w >> 21) & 31; }  // as for any memory access
 constexpr unsigned cache_op(uint32_t w) { return (w >> 16) & 31; }
 constexpr int32_t cache_offset(uint32_t w) { return int16_t(w & 0xFFFF); }
 
 // sync stype: SPECIAL with function 0x0F; only the stype field (bits 6..10) may vary.
 constexpr bool is_sync(uint32_t w) { return (w & 0xFFFFF83Fu) == 0x0000000Fu; }
+
+// Loads, stores, cache, pref, ll/sc and the coprocessor loads and stores: every opcode from
+// 0x20 up addresses memory as offset(base).
+constexpr bool is_memory_access(uint32_t w) { return (w >> 26) >= 0x20; }
+constexpr unsigned memory_base(uint32_t w) { return (w >> 21) & 31; }
+constexpr int32_t memory_offset(uint32_t w) { return int16_t(w & 0xFFFF); }
 
 // The endless loop: b . with an empty delay slot.
 constexpr uint32_t halt_branch = 0x1000FFFFu;

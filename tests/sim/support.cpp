@@ -22,7 +22,7 @@ static void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
 
 std::vector<uint8_t> wrap_elf(const std::vector<uint8_t>& blob, uint32_t vaddr, uint32_t entry_offset) {
     constexpr uint32_t segment_offset = 0x1000;
-    std::vector<uint8_t> f(segment_offset, 0);
+    std::vector<uint8_t> f(segment_offset + blob.size(), 0);
     const uint8_t ident[] = {0x7F, 'E', 'L', 'F', 1, 2, 1};
     std::copy(std::begin(ident), std::end(ident), f.begin());
     put16(f, 16, 2);   // executable
@@ -43,7 +43,7 @@ std::vector<uint8_t> wrap_elf(const std::vector<uint8_t>& blob, uint32_t vaddr, 
     put32(f, ph + 20, uint32_t(blob.size()));
     put32(f, ph + 24, 5);  // R+X
     put32(f, ph + 28, 0x1000);
-    f.insert(f.end(), blob.begin(), blob.end());
+    std::copy(blob.begin(), blob.end(), f.begin() + segment_offset);
     return f;
 }
 
