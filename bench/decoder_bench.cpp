@@ -70,14 +70,17 @@ void liblzma(benchmark::State& state, size_t which) {
     state.SetBytesProcessed(state.iterations() * s.payload.size());
 }
 
-// Keeps each run's throughput so that the ratio can be printed after the table.
+// Keeps each benchmark's best throughput over its repetitions (the least disturbed by
+// other load on the machine), so that the ratio can be printed after the table.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> bytes_per_second;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) bytes_per_second[r.benchmark_name()] = it->second;
+            if (r.run_type != Run::RT_Iteration || it == r.counters.end()) continue;
+            double& best = bytes_per_second[r.run_name.function_name];
+            if (it->second > best) best = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -87,10 +90,11 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("ratio", "best of the repetitions, tarnisk over liblzma");
     for (size_t i = 0; i < streams().size(); i++) {
         const std::string name = streams()[i].name;
-        benchmark::RegisterBenchmark(("tarnisk/" + name).c_str(), tarnisk, i)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("liblzma/" + name).c_str(), liblzma, i)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("tarnisk/" + name).c_str(), tarnisk, i)->Unit(benchmark::kMillisecond)->Repetitions(5);
+        benchmark::RegisterBenchmark(("liblzma/" + name).c_str(), liblzma, i)->Unit(benchmark::kMillisecond)->Repetitions(5);
     }
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

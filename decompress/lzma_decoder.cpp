@@ -35,6 +35,37 @@
     code -= bound;                                        \
     *(prob) = prob_value - (prob_value >> lzma::move_bits)
 
+// symbol = symbol * 2 + the bit. On an out-of-order host, literal bits are the least
+// predictable branches of the decoder and a branch-free form pays; on the board's in-order
+// core every instruction counts and the plain branch is shorter.
+#if defined(__mips__)
+#define LZMA_BIT_SHIFT_IN(prob, symbol)                   \
+    LZMA_BIT_BOUND(prob);                                 \
+    if (code < bound) {                                   \
+        LZMA_BIT_ZERO(prob);                              \
+        symbol <<= 1;                                     \
+    } else {                                              \
+        LZMA_BIT_ONE(prob);                               \
+        symbol = (symbol << 1) | 1;                       \
+    }
+#else
+#define LZMA_BIT_SHIFT_IN(prob, symbol)                                                  \
+    LZMA_NORMALIZE();                                                                    \
+    prob_value = *(prob);                                                                \
+    bound = (range >> lzma::bit_model_bits) * prob_value;                                \
+    {                                                                                    \
+        const uint32_t bit_ = code >= bound;                                             \
+        const uint32_t mask_ = 0u - bit_;                                                \
+        range = (bound & ~mask_) | ((range - bound) & mask_);                            \
+        code -= bound & mask_;                                                           \
+        /* p - ((p - k) >> 5), arithmetic shift: k = 0 gives p - p / 32 (bit 1), and   */ \
+        /* k = 2048 - 31 gives p + (2048 - p) / 32 (bit 0), both rounded as the format. */ \
+        *(prob) = prob_value - static_cast<uint32_t>(                                    \
+            static_cast<int32_t>(prob_value - (lzma::adapt_zero_offset & ~mask_)) >> lzma::move_bits); \
+        symbol = (symbol << 1) + bit_;                                                   \
+    }
+#endif
+
 // symbol = 1, then one bit per level, most significant first, until symbol reaches `top`.
 #define LZMA_TREE(tree, top, symbol)                      \
     symbol = 1;                                           \
@@ -50,7 +81,15 @@
         }                                                 \
     } while (symbol < (top))
 
-lzma_outcome lzma_decode(const lzma_decode_job& job) {
+namespace {
+using machine_word = uintptr_t;
+// Loads and stores at any alignment, without a library call (lwl/lwr and swl/swr on MIPS).
+struct __attribute__((packed, may_alias)) unaligned_word {
+    machine_word value;
+};
+}  // namespace
+
+extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
     using namespace lzma;
 
     const uint32_t lc = job.lc;
@@ -122,14 +161,7 @@ lzma_outcome lzma_decode(const lzma_decode_job& job) {
             }
             while (symbol < 0x100) {
                 prob = literal_coder + symbol;
-                LZMA_BIT_BOUND(prob);
-                if (code < bound) {
-                    LZMA_BIT_ZERO(prob);
-                    symbol <<= 1;
-                } else {
-                    LZMA_BIT_ONE(prob);
-                    symbol = (symbol << 1) | 1;
-                }
+                LZMA_BIT_SHIFT_IN(prob, symbol);
             }
             prev_byte = symbol & 0xFF;
             out[count++] = static_cast<uint8_t>(prev_byte);
@@ -291,9 +323,17 @@ lzma_outcome lzma_decode(const lzma_decode_job& job) {
             uint8_t* dst = out + count;
             const uint8_t* src = dst - rep0;
             count += len;
-            do {
-                *dst++ = *src++;
-            } while (--len != 0);
+            // A word at a time when the source word is already complete, which is the
+            // same as copying its bytes one by one; the remainder byte by byte.
+            if (rep0 >= sizeof(machine_word)) {
+                for (; len >= sizeof(machine_word); len -= sizeof(machine_word)) {
+                    reinterpret_cast<unaligned_word*>(dst)->value =
+                        reinterpret_cast<const unaligned_word*>(src)->value;
+                    dst += sizeof(machine_word);
+                    src += sizeof(machine_word);
+                }
+            }
+            for (; len != 0; len--) *dst++ = *src++;
             prev_byte = dst[-1];
         }
     }

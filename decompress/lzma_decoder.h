@@ -25,4 +25,4 @@ struct lzma_decode_job {
     uint32_t* workspace;      // room for lzma_workspace_counters(lc, lp) counters
 };
 
-lzma_outcome lzma_decode(const lzma_decode_job& job);
+extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job);

@@ -1,0 +1,116 @@
+// Instruction count of the cross-built decoder on an emulated 74K core (Unicorn): the
+// decoder's ELF is loaded, called once per stream with a job in guest memory, and every
+// executed block adds its instruction count. Output is checked against the payload.
+//   mips_count <decoder.elf>...
+#include <lzma.h>
+#include <unicorn/unicorn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/decoder/lzma_oracle.h"
+
+namespace {
+
+constexpr uint32_t ram_size = 0x03000000;  // 48 MiB from physical 0
+constexpr uint32_t return_address = 0x80000000;
+constexpr uint32_t job_address = 0x80000100;
+constexpr uint32_t stack_top = 0x800F0000;
+constexpr uint32_t workspace_address = 0x80100000;
+constexpr uint32_t input_address = 0x80200000;
+constexpr uint32_t output_address = 0x81000000;
+
+uint32_t phys(uint32_t kseg0) { return kseg0 & 0x1FFFFFFF; }
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+// Loads the PT_LOAD segments of a big-endian ELF32 file; returns its entry.
+uint32_t load_elf(uc_engine* uc, const bytes& elf) {
+    const uint32_t phoff = be32(&elf[28]);
+    const uint16_t phentsize = be16(&elf[42]), phnum = be16(&elf[44]);
+    for (uint32_t i = 0; i < phnum; i++) {
+        const uint8_t* ph = &elf[phoff + i * phentsize];
+        if (be32(ph) != 1) continue;
+        const uint32_t offset = be32(ph + 4), vaddr = be32(ph + 8), filesz = be32(ph + 16);
+        uc_mem_write(uc, phys(vaddr), &elf[offset], filesz);
+    }
+    return be32(&elf[24]);
+}
+
+uint64_t executed;
+void count_block(uc_engine*, uint64_t, uint32_t size, void*) { executed += size / 4; }
+
+struct stream {
+    const char* name;
+    uint32_t lc, lp, pb;
+    bytes payload, data;
+};
+
+bool run(const bytes& elf, const stream& s, double& per_byte) {
+    uc_engine* uc;
+    if (uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_BIG_ENDIAN), &uc) != UC_ERR_OK) return false;
+    uc_ctl_set_cpu_model(uc, UC_CPU_MIPS32_74KF);
+    uc_mem_map(uc, 0, ram_size, UC_PROT_ALL);
+    const uint32_t entry = load_elf(uc, elf);
+    uc_mem_write(uc, phys(input_address), s.data.data(), s.data.size());
+
+    const uint32_t size = s.payload.size();
+    const uint32_t job[] = {s.lc, s.lp, s.pb, input_address, input_address + static_cast<uint32_t>(s.data.size()),
+                            output_address, size, size, workspace_address};
+    uint8_t job_bytes[sizeof job];
+    for (size_t i = 0; i < sizeof job / 4; i++)
+        for (int b = 0; b < 4; b++) job_bytes[4 * i + b] = static_cast<uint8_t>(job[i] >> (24 - 8 * b));
+    uc_mem_write(uc, phys(job_address), job_bytes, sizeof job_bytes);
+
+    int a0 = job_address, sp = stack_top - 16, ra = return_address;
+    uc_reg_write(uc, UC_MIPS_REG_A0, &a0);
+    uc_reg_write(uc, UC_MIPS_REG_SP, &sp);
+    uc_reg_write(uc, UC_MIPS_REG_RA, &ra);
+    uc_hook hook;
+    uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(count_block), nullptr, 1, 0);
+    executed = 0;
+    uc_err err = uc_emu_start(uc, entry, return_address, 0, 0);
+    int v0 = -1;
+    uc_reg_read(uc, UC_MIPS_REG_V0, &v0);
+    bytes out(size);
+    uc_mem_read(uc, phys(output_address), out.data(), size);
+    uc_close(uc);
+    per_byte = size ? double(executed) / size : 0;
+    if (err != UC_ERR_OK) std::fprintf(stderr, "%s: emulation stopped: %s\n", s.name, uc_strerror(err));
+    return err == UC_ERR_OK && v0 == 0 && out == s.payload;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <decoder.elf>...\n", argv[0]);
+        return 2;
+    }
+    std::vector<stream> streams;
+    {
+        bytes code = read_file(mips_libc), more = read_file(mips_libstdcxx);
+        code.insert(code.end(), more.begin(), more.end());
+        code.resize(4u << 20);
+        streams.push_back({"mips_code_4MiB_1/2/2_9e", 1, 2, 2, code, {}});
+        // Nearly all literals: the cost of one literal (eight bits and the is-match bit).
+        streams.push_back({"literals_256KiB", 0, 0, 0, random_payload(256u << 10, 3), {}});
+        // Nearly all rep-match copies of 273 bytes: the cost of one copied byte.
+        streams.push_back({"copies_4MiB", 0, 0, 0, bytes(4u << 20, 0x42), {}});
+        for (auto& s : streams) s.data = liblzma_encode_raw(s.payload, s.lc, s.lp, s.pb, 9 | LZMA_PRESET_EXTREME);
+    }
+    int status = 0;
+    for (int i = 1; i < argc; i++) {
+        const bytes elf = read_file(argv[i]);
+        std::printf("%s\n", argv[i]);
+        for (const stream& s : streams) {
+            double per_byte = 0;
+            bool ok = run(elf, s, per_byte);
+            std::printf("  %-26s %8.2f instructions per output byte%s\n", s.name, per_byte, ok ? "" : "  WRONG OUTPUT");
+            if (!ok) status = 1;
+        }
+    }
+    return status;
+}
