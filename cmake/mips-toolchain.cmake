@@ -18,14 +18,12 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # that the optimiser would invent from loops.
 set(TARNISK_TARGET_FLAGS
     -EB -march=mips32r2 -mabi=32 -msoft-float
-    -mno-abicalls -fno-pic -mno-shared -G0
+    -mno-abicalls -fno-pic -mno-shared -G0 -mno-check-zero-division
     -ffreestanding -fno-builtin -nostdlib
     -fno-tree-loop-distribute-patterns -fno-jump-tables
     -fno-asynchronous-unwind-tables -fno-unwind-tables
     -fno-stack-protector -fno-common
     -ffunction-sections
     -Wall -Wextra)
-string(JOIN " " _tarnisk_flags ${TARNISK_TARGET_FLAGS})
-set(CMAKE_C_FLAGS_INIT   "${_tarnisk_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${_tarnisk_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
-set(CMAKE_ASM_FLAGS_INIT "${_tarnisk_flags}")
+set(TARNISK_TARGET_CXX_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics)
+# cmake/target.cmake applies both lists, so that a change here reaches an existing build.

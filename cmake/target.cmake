@@ -2,6 +2,12 @@
 
 set(TARNISK_LOADER_OPT "-Os" CACHE STRING "optimisation level of the loader code")
 
+add_compile_options(${TARNISK_TARGET_FLAGS})
+foreach(flag ${TARNISK_TARGET_CXX_FLAGS})
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:${flag}>)
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/mips-toolchain.cmake)
+
 file(GLOB TARNISK_LOADER_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/boot/*.S
      ${CMAKE_SOURCE_DIR}/console/*.cpp
