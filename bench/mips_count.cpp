@@ -2,11 +2,16 @@
 // decoder's ELF is loaded, called once per stream with a job in guest memory, and every
 // executed block adds its instruction count. Output is checked against the payload.
 //   mips_count <decoder.elf>...
+// With MIPS_COUNT_PROFILE=<file> set, the executions of every instruction address on the
+// first stream are written there ("address count" lines, hex and decimal), for mapping onto
+// mips-linux-gnu-objdump -d output.
 #include <lzma.h>
 #include <unicorn/unicorn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,7 +45,26 @@ uint32_t load_elf(uc_engine* uc, const bytes& elf) {
 }
 
 uint64_t executed;
-void count_block(uc_engine*, uint64_t, uint32_t size, void*) { executed += size / 4; }
+// Block start -> (size, executions), when profiling.
+std::map<uint32_t, std::pair<uint32_t, uint64_t>>* block_profile;
+void count_block(uc_engine*, uint64_t address, uint32_t size, void*) {
+    executed += size / 4;
+    if (block_profile) {
+        auto& entry = (*block_profile)[static_cast<uint32_t>(address)];
+        entry.first = size;
+        entry.second++;
+    }
+}
+
+void write_profile(const char* path) {
+    std::map<uint32_t, uint64_t> per_address;
+    for (const auto& [start, entry] : *block_profile)
+        for (uint32_t offset = 0; offset < entry.first; offset += 4) per_address[start + offset] += entry.second;
+    if (FILE* f = std::fopen(path, "w")) {
+        for (const auto& [address, count] : per_address) std::fprintf(f, "%08x %llu\n", address, static_cast<unsigned long long>(count));
+        std::fclose(f);
+    }
+}
 
 struct stream {
     const char* name;
@@ -105,9 +129,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         const bytes elf = read_file(argv[i]);
         std::printf("%s\n", argv[i]);
+        const char* profile_path = std::getenv("MIPS_COUNT_PROFILE");
         for (const stream& s : streams) {
             double per_byte = 0;
+            std::map<uint32_t, std::pair<uint32_t, uint64_t>> profile;
+            block_profile = profile_path && &s == &streams[0] ? &profile : nullptr;
             bool ok = run(elf, s, per_byte);
+            if (block_profile) write_profile((std::string(profile_path) + "." + std::to_string(i)).c_str());
+            block_profile = nullptr;
             std::printf("  %-26s %8.2f instructions per output byte%s\n", s.name, per_byte, ok ? "" : "  WRONG OUTPUT");
             if (!ok) status = 1;
         }

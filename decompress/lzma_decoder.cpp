@@ -9,11 +9,13 @@
 
 #include "decompress/lzma_model.h"
 
+#define LZMA_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+
 // The range decoder, open-coded so that range, code and the input position stay in
 // registers. Each bit normalises first, so that after the last symbol at most one
 // normalisation is left pending (the final test below).
 #define LZMA_NORMALIZE()                                  \
-    if (range < lzma::range_top) {                        \
+    if (LZMA_UNLIKELY(range < lzma::range_top)) {         \
         if (in == in_end) goto data_error;                \
         range <<= 8;                                      \
         code = (code << 8) | *in++;                       \
@@ -21,9 +23,11 @@
 
 // Opens an adaptive bit on counter *prob; `code < bound` then means the bit is 0, and
 // exactly one of the two updates below must follow.
+// The counter is loaded before the normalisation, which does not touch it: on the board
+// the load then fills the branch delay slot instead of a nop.
 #define LZMA_BIT_BOUND(prob)                              \
-    LZMA_NORMALIZE();                                     \
     prob_value = *(prob);                                 \
+    LZMA_NORMALIZE();                                     \
     bound = (range >> lzma::bit_model_bits) * prob_value
 
 #define LZMA_BIT_ZERO(prob)                               \
@@ -35,23 +39,28 @@
     code -= bound;                                        \
     *(prob) = prob_value - (prob_value >> lzma::move_bits)
 
-// symbol = symbol * 2 + the bit. On an out-of-order host, literal bits are the least
-// predictable branches of the decoder and a branch-free form pays; on the board's in-order
-// core every instruction counts and the plain branch is shorter.
-#if defined(__mips__)
-#define LZMA_BIT_SHIFT_IN(prob, symbol)                   \
-    LZMA_BIT_BOUND(prob);                                 \
+// One level of a bit tree whose node n has the children 2n and 2n + 1. `node` points at
+// the counter of node n, so the step is a move away from the root by n (+ the bit): no
+// index has to be turned into an address on every bit.
+#define LZMA_TREE_STEP(tree, node)                        \
+    LZMA_BIT_BOUND(node);                                 \
     if (code < bound) {                                   \
-        LZMA_BIT_ZERO(prob);                              \
-        symbol <<= 1;                                     \
+        LZMA_BIT_ZERO(node);                              \
+        node += node - (tree);                            \
     } else {                                              \
-        LZMA_BIT_ONE(prob);                               \
-        symbol = (symbol << 1) | 1;                       \
+        LZMA_BIT_ONE(node);                               \
+        node += node - (tree) + 1;                        \
     }
+
+// A plain literal bit. On an out-of-order host, literal bits are the least predictable
+// branches of the decoder and a branch-free form pays; on the board's in-order core every
+// instruction counts and the plain branch is shorter.
+#if defined(__mips__)
+#define LZMA_LITERAL_STEP(coder, node) LZMA_TREE_STEP(coder, node)
 #else
-#define LZMA_BIT_SHIFT_IN(prob, symbol)                                                  \
+#define LZMA_LITERAL_STEP(coder, node)                                                   \
     LZMA_NORMALIZE();                                                                    \
-    prob_value = *(prob);                                                                \
+    prob_value = *(node);                                                                \
     bound = (range >> lzma::bit_model_bits) * prob_value;                                \
     {                                                                                    \
         const uint32_t bit_ = code >= bound;                                             \
@@ -60,26 +69,23 @@
         code -= bound & mask_;                                                           \
         /* p - ((p - k) >> 5), arithmetic shift: k = 0 gives p - p / 32 (bit 1), and   */ \
         /* k = 2048 - 31 gives p + (2048 - p) / 32 (bit 0), both rounded as the format. */ \
-        *(prob) = prob_value - static_cast<uint32_t>(                                    \
+        *(node) = prob_value - static_cast<uint32_t>(                                    \
             static_cast<int32_t>(prob_value - (lzma::adapt_zero_offset & ~mask_)) >> lzma::move_bits); \
-        symbol = (symbol << 1) + bit_;                                                   \
+        node += node - (coder) + bit_;                                                   \
     }
 #endif
 
-// symbol = 1, then one bit per level, most significant first, until symbol reaches `top`.
-#define LZMA_TREE(tree, top, symbol)                      \
-    symbol = 1;                                           \
-    do {                                                  \
-        prob = (tree) + symbol;                           \
-        LZMA_BIT_BOUND(prob);                             \
-        if (code < bound) {                               \
-            LZMA_BIT_ZERO(prob);                          \
-            symbol <<= 1;                                 \
-        } else {                                          \
-            LZMA_BIT_ONE(prob);                           \
-            symbol = (symbol << 1) | 1;                   \
-        }                                                 \
-    } while (symbol < (top))
+// A whole tree of `levels` bits, most significant first; `symbol` gets the bits.
+#define LZMA_TREE(tree, levels, symbol)                   \
+    {                                                     \
+        uint32_t* const tree_ = (tree);                   \
+        uint32_t* const leaves_ = tree_ + (1u << (levels)); \
+        uint32_t* node_ = tree_ + 1;                      \
+        do {                                              \
+            LZMA_TREE_STEP(tree_, node_);                 \
+        } while (node_ < leaves_);                        \
+        symbol = static_cast<uint32_t>(node_ - leaves_);  \
+    }
 
 namespace {
 using machine_word = uintptr_t;
@@ -92,19 +98,24 @@ struct __attribute__((packed, may_alias)) unaligned_word {
 extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
     using namespace lzma;
 
-    const uint32_t lc = job.lc;
-    const uint32_t lp_mask = (1u << job.lp) - 1;
-    const uint32_t pos_mask = (1u << job.pb) - 1;
     uint32_t* const probs = job.workspace;
     const uint8_t* in = job.in;
     const uint8_t* const in_end = job.in_end;
     uint8_t* const out = job.out;
-    const uint32_t kernel_size = job.kernel_size;
-    // Nothing is ever written at or past `limit`. When the declared size does not fit the
+    // Nothing is ever written at or past `stop`. When the declared size does not fit the
     // room, the stream may still end early with a marker, but a byte at the room's end is
     // an error: a cut-off kernel must not look like a good one.
-    const uint32_t limit = kernel_size < job.out_limit ? kernel_size : job.out_limit;
+    const uint32_t kernel_size = job.kernel_size;
     const bool cut_is_error = kernel_size > job.out_limit;
+    uint8_t* const stop = out + (cut_is_error ? job.out_limit : kernel_size);
+    uint8_t* dst = out;  // the next output byte; dst - out is the output count
+
+    // A literal's coder is chosen by the low lp bits of its position above the high lc bits
+    // of the previous byte: ((position << 8 | previous byte) & mask) >> (8 - lc).
+    uint32_t* const literal_coders = probs + literal;
+    const uint32_t literal_mask = ((1u << job.lp) - 1) << 8 | 0xFF;
+    const uint32_t literal_shift = 8 - job.lc;
+    const uint32_t pos_mask = (1u << job.pb) - 1;
 
     uint32_t range = 0xFFFFFFFFu;
     uint32_t code = 0;
@@ -112,11 +123,10 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
     uint32_t* prob;
     uint32_t state = 0;
     uint32_t rep0 = 1, rep1 = 1, rep2 = 1, rep3 = 1;
-    uint32_t count = 0;  // output bytes so far, and the position of the next one
     uint32_t prev_byte = 0;
 
     {
-        const uint32_t counters = lzma_workspace_counters(lc, job.lp);
+        const uint32_t counters = lzma_workspace_counters(job.lc, job.lp);
         for (uint32_t i = 0; i < counters; i++) probs[i] = bit_model_initial;
     }
 
@@ -126,7 +136,10 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
         code = (code << 8) | *in++;
     }
 
-    while (count < kernel_size) {
+    // At `stop` only an end marker can follow when the room is too small; every other
+    // symbol there fails below.
+    while (dst != stop || cut_is_error) {
+        const uint32_t count = static_cast<uint32_t>(dst - out);
         const uint32_t pos_state = count & pos_mask;
         uint32_t* len_coder;
         uint32_t len;
@@ -134,37 +147,39 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
         prob = probs + is_match + (state << pos_states_bits) + pos_state;
         LZMA_BIT_BOUND(prob);
         if (code < bound) {
-            // ---- literal ----
+            // ---- literal: eight bits down the coder's tree, from its node 1 ----
             LZMA_BIT_ZERO(prob);
-            if (count == limit) goto data_error;
-            uint32_t* const literal_coder =
-                probs + literal + literal_coder_size * (((count & lp_mask) << lc) + (prev_byte >> (8 - lc)));
-            uint32_t symbol = 1;
+            if (dst == stop) goto data_error;
+            uint32_t* const coder =
+                literal_coders + literal_coder_size * (((count << 8 | prev_byte) & literal_mask) >> literal_shift);
+            uint32_t* const leaves = coder + 0x100;
+            uint32_t* node = coder + 1;
             if (state >= first_match_state) {
-                // Matched literal: follow the byte at rep0 until the first bit that differs.
-                uint32_t match_byte = out[count - rep0];
+                // Matched literal: while the bits equal those of the byte at rep0, each
+                // bit has its counters in the group the match bit selects (0x100 + 0x100 *
+                // bit); from the first difference on, the plain tree.
+                uint32_t match_byte = *(dst - rep0);
                 do {
-                    const uint32_t match_bit = (match_byte >> 7) & 1;
+                    const uint32_t match_bit = match_byte & 0x80;
                     match_byte <<= 1;
-                    prob = literal_coder + 0x100 + (match_bit << 8) + symbol;
+                    prob = node + 0x100 + (match_bit << 1);
                     LZMA_BIT_BOUND(prob);
                     if (code < bound) {
                         LZMA_BIT_ZERO(prob);
-                        symbol <<= 1;
+                        node += node - coder;
                         if (match_bit) break;
                     } else {
                         LZMA_BIT_ONE(prob);
-                        symbol = (symbol << 1) | 1;
+                        node += node - coder + 1;
                         if (!match_bit) break;
                     }
-                } while (symbol < 0x100);
+                } while (node < leaves);
             }
-            while (symbol < 0x100) {
-                prob = literal_coder + symbol;
-                LZMA_BIT_SHIFT_IN(prob, symbol);
-            }
-            prev_byte = symbol & 0xFF;
-            out[count++] = static_cast<uint8_t>(prev_byte);
+            if (node < leaves) do {
+                LZMA_LITERAL_STEP(coder, node);
+            } while (node < leaves);
+            prev_byte = static_cast<uint32_t>(node - leaves);
+            *dst++ = static_cast<uint8_t>(prev_byte);
             state = state < 4 ? 0 : state < 10 ? state - 3 : state - 6;
             continue;
         }
@@ -191,9 +206,9 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                 if (code < bound) {
                     // ---- short rep: one byte from rep0 ----
                     LZMA_BIT_ZERO(prob);
-                    if (count == 0 || count == limit) goto data_error;
-                    prev_byte = out[count - rep0];
-                    out[count++] = static_cast<uint8_t>(prev_byte);
+                    if (dst == out || dst == stop) goto data_error;
+                    prev_byte = *(dst - rep0);
+                    *dst++ = static_cast<uint8_t>(prev_byte);
                     state = state < first_match_state ? 9 : 11;
                     continue;
                 }
@@ -232,14 +247,14 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
         // ---- length: 2..273, from the match or the rep-match coder ----
         {
             uint32_t* tree;
-            uint32_t top, base;
+            uint32_t levels;
             prob = len_coder + len_choice;
             LZMA_BIT_BOUND(prob);
             if (code < bound) {
                 LZMA_BIT_ZERO(prob);
                 tree = len_coder + len_low + (pos_state << len_low_bits);
-                top = 1u << len_low_bits;
-                base = match_len_min;
+                levels = len_low_bits;
+                len = match_len_min;
             } else {
                 LZMA_BIT_ONE(prob);
                 prob = len_coder + len_choice2;
@@ -247,26 +262,25 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                 if (code < bound) {
                     LZMA_BIT_ZERO(prob);
                     tree = len_coder + len_mid + (pos_state << len_mid_bits);
-                    top = 1u << len_mid_bits;
-                    base = match_len_min + len_low_symbols;
+                    levels = len_mid_bits;
+                    len = match_len_min + len_low_symbols;
                 } else {
                     LZMA_BIT_ONE(prob);
                     tree = len_coder + len_high;
-                    top = 1u << len_high_bits;
-                    base = match_len_min + len_low_symbols + len_mid_symbols;
+                    levels = len_high_bits;
+                    len = match_len_min + len_low_symbols + len_mid_symbols;
                 }
             }
             uint32_t symbol;
-            LZMA_TREE(tree, top, symbol);
-            len = symbol - top + base;
+            LZMA_TREE(tree, levels, symbol);
+            len += symbol;
         }
 
         if (len_coder == probs + match_len) {
             // ---- distance of a new match ----
             const uint32_t len_state = len - match_len_min < dist_states - 1 ? len - match_len_min : dist_states - 1;
             uint32_t slot;
-            LZMA_TREE(probs + dist_slot + (len_state << dist_slot_bits), 1u << dist_slot_bits, slot);
-            slot -= 1u << dist_slot_bits;
+            LZMA_TREE(probs + dist_slot + (len_state << dist_slot_bits), dist_slot_bits, slot);
             uint32_t distance = slot;
             if (slot >= dist_model_start) {
                 const uint32_t footer_bits = (slot >> 1) - 1;
@@ -279,33 +293,38 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                     reverse_bits = footer_bits;
                 } else {
                     // Middle bits at probability one half, then the 4-bit align tree.
-                    for (uint32_t i = footer_bits - align_bits; i != 0; i--) {
+                    // (Loops here and below are written bottom-tested: they run at least
+                    // once, and the board's compiler at -Os would not rotate them.)
+                    uint32_t i = footer_bits - align_bits;
+                    do {
                         LZMA_NORMALIZE();
                         range >>= 1;
-                        uint32_t bit = 0;
+                        distance <<= 1;
                         if (code >= range) {
                             code -= range;
-                            bit = 1;
+                            distance |= 1;
                         }
-                        distance = (distance << 1) | bit;
-                    }
+                    } while (--i != 0);
                     distance <<= align_bits;
                     reverse_tree = probs + align;
                     reverse_bits = align_bits;
                 }
-                uint32_t node = 1;
-                for (uint32_t i = 0; i < reverse_bits; i++) {
-                    prob = reverse_tree + node;
-                    LZMA_BIT_BOUND(prob);
+                // Reverse tree: least significant bit first, bit i worth 1 << i.
+                uint32_t* node = reverse_tree + 1;
+                const uint32_t top = 1u << reverse_bits;
+                uint32_t weight = 1;
+                do {
+                    LZMA_BIT_BOUND(node);
                     if (code < bound) {
-                        LZMA_BIT_ZERO(prob);
-                        node <<= 1;
+                        LZMA_BIT_ZERO(node);
+                        node += node - reverse_tree;
                     } else {
-                        LZMA_BIT_ONE(prob);
-                        node = (node << 1) | 1;
-                        distance += 1u << i;
+                        LZMA_BIT_ONE(node);
+                        node += node - reverse_tree + 1;
+                        distance += weight;
                     }
-                }
+                    weight <<= 1;
+                } while (weight != top);
             }
             // ---- end marker: distance 0xFFFFFFFF, whose count from 1 wraps to 0 ----
             if (distance == 0xFFFFFFFFu) break;
@@ -315,25 +334,27 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
         // ---- copy len bytes from rep0 back, byte by byte, so short distances repeat ----
         if (rep0 > count) goto data_error;
         {
-            const uint32_t room = limit - count;
-            if (len > room) {
+            const uint32_t room = static_cast<uint32_t>(stop - dst);
+            if (LZMA_UNLIKELY(len > room)) {
                 if (cut_is_error) goto data_error;
                 len = room;
             }
-            uint8_t* dst = out + count;
             const uint8_t* src = dst - rep0;
-            count += len;
+            uint8_t* const end = dst + len;
             // A word at a time when the source word is already complete, which is the
             // same as copying its bytes one by one; the remainder byte by byte.
             if (rep0 >= sizeof(machine_word)) {
-                for (; len >= sizeof(machine_word); len -= sizeof(machine_word)) {
+                uint8_t* const words_end = end - (len & (sizeof(machine_word) - 1));
+                if (dst != words_end) do {
                     reinterpret_cast<unaligned_word*>(dst)->value =
                         reinterpret_cast<const unaligned_word*>(src)->value;
                     dst += sizeof(machine_word);
                     src += sizeof(machine_word);
-                }
+                } while (dst != words_end);
             }
-            for (; len != 0; len--) *dst++ = *src++;
+            if (dst != end) do {
+                *dst++ = *src++;
+            } while (dst != end);
             prev_byte = dst[-1];
         }
     }
