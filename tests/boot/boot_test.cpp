@@ -165,6 +165,19 @@ TEST(Boot, EarlyEndMarkerAndUnknownSizeDecodeTheWholeKernel) {
     }
 }
 
+TEST(Boot, KernelThatFillsTheLoadAreaToItsLastByte) {
+    const built_image& img = image_named("boot_kernel_full");
+    sim::board_options o = options_for(img);
+    o.stop_at_kernel_entry = true;
+    sim::board b(o);
+    sim::run_result r = b.run();
+    ASSERT_EQ(r.outcome, sim::outcome::kernel_entered) << r.console;
+    EXPECT_EQ(r.console, started);
+    EXPECT_EQ(b.read_memory(layout::load_address, layout::load_area_size), fixture("kernel-full.bin"));
+    EXPECT_EQ(b.read_memory(layout::link_address, static_cast<uint32_t>(img.blob.size())), img.blob);
+    expect_pass_covers(r, layout::load_area_size / 32);
+}
+
 TEST(Boot, FailuresEndInTheirMessageAndAHalt) {
     struct failure_case {
         const char* image;
