@@ -47,4 +47,17 @@ inline sim::board_options options_for(const built_image& b) {
     return o;
 }
 
+// A board booted up to the kernel's first instruction, kept for reading its memory.
+struct booted_to_kernel {
+    explicit booted_to_kernel(sim::board_options o) : board(stop_at_kernel(std::move(o))), result(board.run()) {}
+    sim::board board;
+    sim::run_result result;
+
+  private:
+    static sim::board_options stop_at_kernel(sim::board_options o) {
+        o.stop_at_kernel_entry = true;
+        return o;
+    }
+};
+
 }  // namespace boot_test

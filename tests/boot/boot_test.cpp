@@ -91,10 +91,9 @@ TEST(Boot, DemoKernelReceivesTheBootMonitorsWords) {
 
 TEST(Boot, KernelIsDecodedInPlaceAndNothingElseChanges) {
     const built_image& img = demo_image();
-    sim::board_options o = options_for(img);
-    o.stop_at_kernel_entry = true;
-    sim::board b(o);
-    sim::run_result r = b.run();
+    booted_to_kernel booted(options_for(img));
+    sim::board& b = booted.board;
+    const sim::run_result& r = booted.result;
     ASSERT_EQ(r.outcome, sim::outcome::kernel_entered);
     const std::vector<uint8_t> kernel = sim::read_file(TARNISK_DEMO_KERNEL);
     const uint32_t kernel_size = static_cast<uint32_t>(kernel.size());
@@ -156,10 +155,9 @@ TEST(Boot, EarlyEndMarkerAndUnknownSizeDecodeTheWholeKernel) {
     const std::vector<uint8_t> kernel = sim::read_file(TARNISK_DEMO_KERNEL);
     for (const char* name : {"boot_early_end", "boot_unknown_size"}) {
         SCOPED_TRACE(name);
-        sim::board_options o = options_for(image_named(name));
-        o.stop_at_kernel_entry = true;
-        sim::board b(o);
-        sim::run_result r = b.run();
+        booted_to_kernel booted(options_for(image_named(name)));
+        sim::board& b = booted.board;
+        const sim::run_result& r = booted.result;
         ASSERT_EQ(r.outcome, sim::outcome::kernel_entered);
         EXPECT_EQ(b.read_memory(layout::load_address, static_cast<uint32_t>(kernel.size())), kernel);
     }
@@ -167,10 +165,9 @@ TEST(Boot, EarlyEndMarkerAndUnknownSizeDecodeTheWholeKernel) {
 
 TEST(Boot, KernelThatFillsTheLoadAreaToItsLastByte) {
     const built_image& img = image_named("boot_kernel_full");
-    sim::board_options o = options_for(img);
-    o.stop_at_kernel_entry = true;
-    sim::board b(o);
-    sim::run_result r = b.run();
+    booted_to_kernel booted(options_for(img));
+    sim::board& b = booted.board;
+    const sim::run_result& r = booted.result;
     ASSERT_EQ(r.outcome, sim::outcome::kernel_entered) << r.console;
     EXPECT_EQ(r.console, started);
     EXPECT_EQ(b.read_memory(layout::load_address, layout::load_area_size), fixture("kernel-full.bin"));
@@ -225,10 +222,9 @@ TEST(Boot, FailuresEndInTheirMessageAndAHalt) {
 TEST(Boot, SeveralMegabytesOfRealMipsCode) {
     const built_image& img = image_named("boot_mips_4m");
     const std::vector<uint8_t> kernel = fixture("mips-4m.bin");
-    sim::board_options o = options_for(img);
-    o.stop_at_kernel_entry = true;
-    sim::board b(o);
-    sim::run_result r = b.run();
+    booted_to_kernel booted(options_for(img));
+    sim::board& b = booted.board;
+    const sim::run_result& r = booted.result;
     ASSERT_EQ(r.outcome, sim::outcome::kernel_entered) << r.console;
     EXPECT_EQ(r.console, started);
     EXPECT_EQ(b.read_memory(layout::load_address, static_cast<uint32_t>(kernel.size())), kernel);

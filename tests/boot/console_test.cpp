@@ -11,10 +11,8 @@ namespace {
 using namespace boot_test;
 
 TEST(ConsoleOnTheBoard, BannerGoesOutWithCarriageReturnAfterEveryLineFeed) {
-    sim::board_options o = options_for(demo_image());
-    o.stop_at_kernel_entry = true;
-    sim::board b(o);
-    sim::run_result r = b.run();
+    booted_to_kernel booted(options_for(demo_image()));
+    const sim::run_result& r = booted.result;
     ASSERT_EQ(r.outcome, sim::outcome::kernel_entered);
     EXPECT_EQ(r.console.rfind("\n\r\n\rTarnisk kernel loader for AR7XXX/AR9XXX\n\r", 0), 0u) << r.console;
     for (size_t i = 0; i < r.console.size(); i++) {
@@ -24,10 +22,8 @@ TEST(ConsoleOnTheBoard, BannerGoesOutWithCarriageReturnAfterEveryLineFeed) {
 }
 
 TEST(ConsoleOnTheBoard, EachCharacterIsOneWordStoreBetweenTwoStatusReads) {
-    sim::board_options o = options_for(demo_image());
-    o.stop_at_kernel_entry = true;
-    sim::board b(o);
-    sim::run_result r = b.run();
+    booted_to_kernel booted(options_for(demo_image()));
+    const sim::run_result& r = booted.result;
     ASSERT_FALSE(r.uart.empty());
     auto is_ready_read = [](const sim::uart_access& a) {
         return a.kind == sim::uart_access::read && a.offset == sim::uart_line_status && a.width == 4 &&
