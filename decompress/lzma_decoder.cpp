@@ -15,7 +15,7 @@
 // registers. Each bit normalises first, so that after the last symbol at most one
 // normalisation is left pending (the final test below).
 #define LZMA_NORMALIZE()                                  \
-    if (LZMA_UNLIKELY(range < lzma::range_top)) {         \
+    if (LZMA_UNLIKELY((range >> 24) == 0)) {       \
         if (in == in_end) goto data_error;                \
         range <<= 8;                                      \
         code = (code << 8) | *in++;                       \
@@ -30,9 +30,12 @@
     LZMA_NORMALIZE();                                     \
     bound = (range >> lzma::bit_model_bits) * prob_value
 
+// p + (2048 - p) / 32 written as p - ((p - 2017) >> 5), shifted as a signed value: the
+// same counter, but with an immediate operand instead of a register kept for 2048.
 #define LZMA_BIT_ZERO(prob)                               \
     range = bound;                                        \
-    *(prob) = prob_value + ((lzma::bit_model_total - prob_value) >> lzma::move_bits)
+    *(prob) = prob_value - static_cast<uint32_t>(         \
+        static_cast<int32_t>(prob_value - lzma::adapt_zero_offset) >> lzma::move_bits)
 
 #define LZMA_BIT_ONE(prob)                                \
     range -= bound;                                       \
@@ -111,10 +114,12 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
     uint8_t* dst = out;  // the next output byte; dst - out is the output count
 
     // A literal's coder is chosen by the low lp bits of its position above the high lc bits
-    // of the previous byte: ((position << 8 | previous byte) & mask) >> (8 - lc).
-    uint32_t* const literal_coders = probs + literal;
-    const uint32_t literal_mask = ((1u << job.lp) - 1) << 8 | 0xFF;
-    const uint32_t literal_shift = 8 - job.lc;
+    // of the previous byte: ((position << 8 | previous byte) & mask) >> (8 - lc). The mask
+    // here also drops the low 8 - lc bits, so that one multiplication by the coder size
+    // shifted right by 8 - lc gives the coder's offset in bytes.
+    uint8_t* const literal_coders = reinterpret_cast<uint8_t*>(probs + literal);
+    const uint32_t literal_mask = (((1u << job.lp) - 1) << 8 | 0xFF) & (0xFFFFFFFFu << (8 - job.lc));
+    const uint32_t literal_scale = (literal_coder_size * sizeof(uint32_t)) >> (8 - job.lc);
     const uint32_t pos_mask = (1u << job.pb) - 1;
 
     uint32_t range = 0xFFFFFFFFu;
@@ -122,7 +127,10 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
     uint32_t bound, prob_value;
     uint32_t* prob;
     uint32_t state = 0;
-    uint32_t rep0 = 1, rep1 = 1, rep2 = 1, rep3 = 1;
+    // rep0 is used by every match and matched literal; the three older distances only by
+    // matches, and they live in memory, which leaves registers for the loop's invariants.
+    uint32_t rep0 = 1;
+    uint32_t reps[4] = {1, 1, 1, 1};  // reps[1..3]; reps[0] is a scratch slot
     uint32_t prev_byte = 0;
 
     {
@@ -150,19 +158,25 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
             // ---- literal: eight bits down the coder's tree, from its node 1 ----
             LZMA_BIT_ZERO(prob);
             if (dst == stop) goto data_error;
-            uint32_t* const coder =
-                literal_coders + literal_coder_size * (((count << 8 | prev_byte) & literal_mask) >> literal_shift);
+            uint32_t* const coder = reinterpret_cast<uint32_t*>(
+                literal_coders + ((count << 8 | prev_byte) & literal_mask) * literal_scale);
             uint32_t* const leaves = coder + 0x100;
             uint32_t* node = coder + 1;
-            if (state >= first_match_state) {
+            // The next state is set here, where each branch knows which half it is in.
+            if (state < first_match_state) {
+                state = state < 4 ? 0 : state - 3;
+            } else {
+                state = state < 10 ? state - 3 : state - 6;
                 // Matched literal: while the bits equal those of the byte at rep0, each
                 // bit has its counters in the group the match bit selects (0x100 + 0x100 *
                 // bit); from the first difference on, the plain tree.
-                uint32_t match_byte = *(dst - rep0);
+                // The match byte is kept three bits up, where its top bit is already the
+                // byte offset of the second group (0x100 counters).
+                uint32_t match_byte = static_cast<uint32_t>(*(dst - rep0)) << 3;
                 do {
-                    const uint32_t match_bit = match_byte & 0x80;
+                    const uint32_t match_bit = match_byte & 0x400;
                     match_byte <<= 1;
-                    prob = node + 0x100 + (match_bit << 1);
+                    prob = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(node + 0x100) + match_bit);
                     LZMA_BIT_BOUND(prob);
                     if (code < bound) {
                         LZMA_BIT_ZERO(prob);
@@ -174,13 +188,14 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                         if (!match_bit) break;
                     }
                 } while (node < leaves);
+                if (node >= leaves) goto literal_done;
             }
-            if (node < leaves) do {
+            do {
                 LZMA_LITERAL_STEP(coder, node);
             } while (node < leaves);
+        literal_done:
             prev_byte = static_cast<uint32_t>(node - leaves);
             *dst++ = static_cast<uint8_t>(prev_byte);
-            state = state < 4 ? 0 : state < 10 ? state - 3 : state - 6;
             continue;
         }
         LZMA_BIT_ONE(prob);
@@ -190,9 +205,9 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
         if (code < bound) {
             // ---- match: a new distance follows the length ----
             LZMA_BIT_ZERO(prob);
-            rep3 = rep2;
-            rep2 = rep1;
-            rep1 = rep0;
+            reps[3] = reps[2];
+            reps[2] = reps[1];
+            reps[1] = rep0;
             len_coder = probs + match_len;
             state = state < first_match_state ? 7 : 10;
         } else {
@@ -216,27 +231,28 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
             } else {
                 // ---- rep match 1, 2 or 3: that distance moves to the front ----
                 LZMA_BIT_ONE(prob);
-                uint32_t distance;
+                uint32_t which = 1;
                 prob = probs + is_rep_g1 + state;
                 LZMA_BIT_BOUND(prob);
                 if (code < bound) {
                     LZMA_BIT_ZERO(prob);
-                    distance = rep1;
                 } else {
                     LZMA_BIT_ONE(prob);
+                    which = 2;
                     prob = probs + is_rep_g2 + state;
                     LZMA_BIT_BOUND(prob);
                     if (code < bound) {
                         LZMA_BIT_ZERO(prob);
-                        distance = rep2;
                     } else {
                         LZMA_BIT_ONE(prob);
-                        distance = rep3;
-                        rep3 = rep2;
+                        which = 3;
                     }
-                    rep2 = rep1;
                 }
-                rep1 = rep0;
+                const uint32_t distance = reps[which];
+                reps[0] = rep0;
+                do {
+                    reps[which] = reps[which - 1];
+                } while (--which != 0);
                 rep0 = distance;
             }
             // ---- rep match (any of the four) ----
@@ -247,13 +263,13 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
         // ---- length: 2..273, from the match or the rep-match coder ----
         {
             uint32_t* tree;
-            uint32_t levels;
+            uint32_t* leaves;
             prob = len_coder + len_choice;
             LZMA_BIT_BOUND(prob);
             if (code < bound) {
                 LZMA_BIT_ZERO(prob);
                 tree = len_coder + len_low + (pos_state << len_low_bits);
-                levels = len_low_bits;
+                leaves = tree + len_low_symbols;
                 len = match_len_min;
             } else {
                 LZMA_BIT_ONE(prob);
@@ -262,18 +278,20 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                 if (code < bound) {
                     LZMA_BIT_ZERO(prob);
                     tree = len_coder + len_mid + (pos_state << len_mid_bits);
-                    levels = len_mid_bits;
+                    leaves = tree + len_mid_symbols;
                     len = match_len_min + len_low_symbols;
                 } else {
                     LZMA_BIT_ONE(prob);
                     tree = len_coder + len_high;
-                    levels = len_high_bits;
+                    leaves = tree + (1u << len_high_bits);
                     len = match_len_min + len_low_symbols + len_mid_symbols;
                 }
             }
-            uint32_t symbol;
-            LZMA_TREE(tree, levels, symbol);
-            len += symbol;
+            uint32_t* node = tree + 1;
+            do {
+                LZMA_TREE_STEP(tree, node);
+            } while (node < leaves);
+            len += static_cast<uint32_t>(node - leaves);
         }
 
         if (len_coder == probs + match_len) {
@@ -297,6 +315,7 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                     // once, and the board's compiler at -Os would not rotate them.)
                     uint32_t i = footer_bits - align_bits;
                     do {
+                        i--;  // first, where it fills the normalisation's delay slot
                         LZMA_NORMALIZE();
                         range >>= 1;
                         distance <<= 1;
@@ -304,7 +323,7 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                             code -= range;
                             distance |= 1;
                         }
-                    } while (--i != 0);
+                    } while (i != 0);
                     distance <<= align_bits;
                     reverse_tree = probs + align;
                     reverse_bits = align_bits;
@@ -339,22 +358,28 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                 if (cut_is_error) goto data_error;
                 len = room;
             }
-            const uint8_t* src = dst - rep0;
             uint8_t* const end = dst + len;
-            // A word at a time when the source word is already complete, which is the
-            // same as copying its bytes one by one; the remainder byte by byte.
-            if (rep0 >= sizeof(machine_word)) {
-                uint8_t* const words_end = end - (len & (sizeof(machine_word) - 1));
-                if (dst != words_end) do {
+            if (rep0 >= sizeof(machine_word) && len >= sizeof(machine_word)) {
+                // A word at a time: with rep0 >= 4 each source word is complete before it
+                // is read, so this equals the byte-by-byte copy. The last word ends at
+                // `end`, rewriting up to three bytes just written with the same values.
+                uint8_t* const last = end - sizeof(machine_word);
+                const uint8_t* src = dst - rep0;
+                do {
                     reinterpret_cast<unaligned_word*>(dst)->value =
                         reinterpret_cast<const unaligned_word*>(src)->value;
                     dst += sizeof(machine_word);
                     src += sizeof(machine_word);
-                } while (dst != words_end);
+                } while (dst < last);
+                reinterpret_cast<unaligned_word*>(last)->value =
+                    reinterpret_cast<const unaligned_word*>(last - rep0)->value;
+                dst = end;
+            } else {
+                const uint8_t* src = dst - rep0;
+                do {
+                    *dst++ = *src++;
+                } while (dst != end);
             }
-            if (dst != end) do {
-                *dst++ = *src++;
-            } while (dst != end);
             prev_byte = dst[-1];
         }
     }
