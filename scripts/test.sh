@@ -11,7 +11,12 @@ scripts/install-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build.configure.log" 2>&1 || {
   cat "$build.configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$build/ctest.log"
 if [ -x fuzz/run.sh ]; then
   fuzz/run.sh "$fuzz_runs"
 fi
+# The tests' tally last, after the fuzzer's statistics.
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$build/ctest.log" | tail -n 1)
+total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<< "$summary")
+failed=$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<< "$summary")
+echo "tests: $((total - failed)) passed, $failed failed"
