@@ -9,6 +9,22 @@
 
 #include "decompress/lzma_model.h"
 
+// The board's form of the hot loops (branches: every instruction counts on the in-order
+// core) or the host's (branch-free: mispredictions cost more than instructions). The host
+// tests build the board's form too, so the code that runs on the board is tested there.
+#if defined(__mips__) || defined(TARNISK_DECODER_BOARD_FORM)
+#define LZMA_BOARD_FORM 1
+#else
+#define LZMA_BOARD_FORM 0
+#endif
+// x86-64 hosts select with conditional moves; others, and the tests of the portable form,
+// with masks.
+#if defined(__x86_64__) && !defined(TARNISK_DECODER_PORTABLE_SELECT)
+#define LZMA_CMOV_SELECT 1
+#else
+#define LZMA_CMOV_SELECT 0
+#endif
+
 #define LZMA_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
 
 // The range decoder, open-coded so that range, code and the input position stay in
@@ -55,30 +71,81 @@
         node += node - (tree) + 1;                        \
     }
 
-// A plain literal bit. On an out-of-order host, literal bits are the least predictable
-// branches of the decoder and a branch-free form pays; on the board's in-order core every
-// instruction counts and the plain branch is shorter.
-#if defined(__mips__)
-#define LZMA_LITERAL_STEP(coder, node) LZMA_TREE_STEP(coder, node)
-#else
-#define LZMA_LITERAL_STEP(coder, node)                                                   \
+// Tree bits on the host. On an out-of-order core, literal, length and slot bits are the
+// least predictable branches of the decoder and a branch-free form pays; on the board's
+// in-order core every instruction counts and the plain branch is shorter.
+#if !LZMA_BOARD_FORM
+// One bit on the counter at `prob`, whose value `p` is already loaded, into `bit` (0 or 1),
+// with no branch but the normalisation's; `mask` is then all ones for a 1. Written with
+// masks, as the compiler turns a chain of selects back into branches.
+#define LZMA_HOST_BIT(prob, p, bit, mask)                                                \
     LZMA_NORMALIZE();                                                                    \
-    prob_value = *(node);                                                                \
-    bound = (range >> lzma::bit_model_bits) * prob_value;                                \
+    bound = (range >> lzma::bit_model_bits) * (p);                                       \
+    const uint32_t bit = code >= bound;                                                  \
+    const uint32_t mask = 0u - bit;                                                      \
+    range = (bound & ~mask) | ((range - bound) & mask);                                  \
+    code -= bound & mask;                                                                \
+    /* p - ((p - k) >> 5), arithmetic shift: k = 0 gives p - p / 32 (bit 1), and   */   \
+    /* k = 2048 - 31 gives p + (2048 - p) / 32 (bit 0), both rounded as the format. */  \
+    *(prob) = (p) - static_cast<uint32_t>(                                               \
+        static_cast<int32_t>((p) - (lzma::adapt_zero_offset & ~mask)) >> lzma::move_bits)
+
+// Picks `one` where `mask` is all ones, else `zero`.
+#define LZMA_SELECT(mask, zero, one) ((zero) ^ (((zero) ^ (one)) & (mask)))
+
+// A tree bit whose two children's counters are already loaded: the bit is decoded and the
+// next counter selected. On x86-64 the selects are conditional moves, which the compiler
+// will not emit for this pattern: each takes one cycle on the chain from one bit's
+// multiplication to the next, where masks take three.
+#if LZMA_CMOV_SELECT
+#define LZMA_HOST_TREE_BIT(prob, p, zero, one, bit)                                      \
+    LZMA_NORMALIZE();                                                                    \
+    bound = (range >> lzma::bit_model_bits) * (p);                                       \
+    const uint32_t bit = code >= bound;                                                  \
     {                                                                                    \
-        const uint32_t bit_ = code >= bound;                                             \
-        const uint32_t mask_ = 0u - bit_;                                                \
-        range = (bound & ~mask_) | ((range - bound) & mask_);                            \
-        code -= bound & mask_;                                                           \
-        /* p - ((p - k) >> 5), arithmetic shift: k = 0 gives p - p / 32 (bit 1), and   */ \
-        /* k = 2048 - 31 gives p + (2048 - p) / 32 (bit 0), both rounded as the format. */ \
-        *(node) = prob_value - static_cast<uint32_t>(                                    \
-            static_cast<int32_t>(prob_value - (lzma::adapt_zero_offset & ~mask_)) >> lzma::move_bits); \
-        node += node - (coder) + bit_;                                                   \
+        uint32_t range_ = range - bound, code_ = code - bound;                           \
+        uint32_t p_new_ = (p) - ((p) >> lzma::move_bits);                                \
+        const uint32_t p_zero_ = (p) + ((lzma::bit_model_total - (p)) >> lzma::move_bits); \
+        uint32_t next_ = (one);                                                          \
+        __asm__("cmpl %[b], %[c]\n\t"                                                     \
+                "cmovbl %[b], %[r]\n\t"                                                   \
+                "cmovbl %[c], %[c1]\n\t"                                                  \
+                "cmovbl %[p0], %[p1]\n\t"                                                 \
+                "cmovbl %[z], %[n]"                                                      \
+                : [r] "+&r"(range_), [c1] "+&r"(code_), [p1] "+&r"(p_new_), [n] "+&r"(next_) \
+                : [b] "r"(bound), [c] "r"(code), [p0] "r"(p_zero_), [z] "r"(zero)         \
+                : "cc");                                                                 \
+        range = range_;                                                                  \
+        code = code_;                                                                    \
+        *(prob) = p_new_;                                                                \
+        p = next_;                                                                       \
+    }
+#else
+#define LZMA_HOST_TREE_BIT(prob, p, zero, one, bit)                                      \
+    LZMA_HOST_BIT(prob, p, bit, bit##_mask_);                                            \
+    p = LZMA_SELECT(bit##_mask_, zero, one)
+#endif
+
+// A tree of `levels` bits by node index. Both children's counters are loaded before the
+// bit is known, so that the next multiplication waits for a select and not for a load;
+// the last level has no children in the tree and loads none.
+#define LZMA_HOST_TREE(tree, levels, symbol)                                             \
+    {                                                                                    \
+        uint32_t* const tree_ = (tree);                                                  \
+        uintptr_t node_ = 1;                                                             \
+        uint32_t p_ = tree_[1];                                                          \
+        for (uint32_t i_ = 1; i_ < (levels); i_++) {                                     \
+            const uint32_t zero_ = tree_[2 * node_], one_ = tree_[2 * node_ + 1];       \
+            LZMA_HOST_TREE_BIT(tree_ + node_, p_, zero_, one_, bit_);                    \
+            node_ = 2 * node_ + bit_;                                                    \
+        }                                                                                \
+        LZMA_HOST_BIT(tree_ + node_, p_, last_, last_mask_);                             \
+        symbol = static_cast<uint32_t>(2 * node_ + last_ - (uintptr_t{1} << (levels)));  \
     }
 #endif
 
 // A whole tree of `levels` bits, most significant first; `symbol` gets the bits.
+#if LZMA_BOARD_FORM
 #define LZMA_TREE(tree, levels, symbol)                   \
     {                                                     \
         uint32_t* const tree_ = (tree);                   \
@@ -89,6 +156,9 @@
         } while (node_ < leaves_);                        \
         symbol = static_cast<uint32_t>(node_ - leaves_);  \
     }
+#else
+#define LZMA_TREE(tree, levels, symbol) LZMA_HOST_TREE(tree, levels, symbol)
+#endif
 
 namespace {
 using machine_word = uintptr_t;
@@ -160,8 +230,10 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
             if (dst == stop) goto data_error;
             uint32_t* const coder = reinterpret_cast<uint32_t*>(
                 literal_coders + ((count << 8 | prev_byte) & literal_mask) * literal_scale);
+#if LZMA_BOARD_FORM
             uint32_t* const leaves = coder + 0x100;
             uint32_t* node = coder + 1;
+#endif
             // The next state is set here, where each branch knows which half it is in.
             if (state < first_match_state) {
                 state = state < 4 ? 0 : state - 3;
@@ -170,6 +242,7 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                 // Matched literal: while the bits equal those of the byte at rep0, each
                 // bit has its counters in the group the match bit selects (0x100 + 0x100 *
                 // bit); from the first difference on, the plain tree.
+#if LZMA_BOARD_FORM
                 // The match byte is kept three bits up, where its top bit is already the
                 // byte offset of the second group (0x100 counters).
                 uint32_t match_byte = static_cast<uint32_t>(*(dst - rep0)) << 3;
@@ -189,12 +262,52 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                     }
                 } while (node < leaves);
                 if (node >= leaves) goto literal_done;
+#else
+                // Branch-free, all eight bits: `matching` is 0x100 while the bits agree
+                // and 0 from the first difference on, so that the counter's offset
+                // from the node (0x100 + match bit, or nothing) needs no test. As in a
+                // plain tree, both possible next counters are loaded before the bit is
+                // known, except after the last bit.
+                uint32_t match_byte = static_cast<uint32_t>(*(dst - rep0)) << 1;
+                uintptr_t matching = 0x100;
+                uintptr_t match_bit = match_byte & 0x100;
+                uintptr_t index = 1;
+                prob = coder + 0x100 + match_bit + 1;
+                uint32_t p = *prob;
+#pragma GCC unroll 8
+                for (uint32_t i = 1; i < 8; i++) {
+                    match_byte <<= 1;
+                    const uintptr_t next_match_bit = match_byte & 0x100;
+                    // After a 0, matching survives where the match bit is 0; after a 1,
+                    // where it is 1.
+                    const uintptr_t matching_0 = matching & ~match_bit;
+                    const uintptr_t matching_1 = matching & match_bit;
+                    uint32_t* const prob_0 = coder + 2 * index + matching_0 + (next_match_bit & matching_0);
+                    uint32_t* const prob_1 = coder + 2 * index + 1 + matching_1 + (next_match_bit & matching_1);
+                    const uint32_t p_0 = *prob_0, p_1 = *prob_1;
+                    LZMA_HOST_TREE_BIT(prob, p, p_0, p_1, bit);
+                    const uintptr_t wide_mask = 0 - static_cast<uintptr_t>(bit);
+                    index = 2 * index + bit;
+                    matching = LZMA_SELECT(wide_mask, matching_0, matching_1);
+                    prob = reinterpret_cast<uint32_t*>(LZMA_SELECT(wide_mask, reinterpret_cast<uintptr_t>(prob_0),
+                                                                   reinterpret_cast<uintptr_t>(prob_1)));
+                    match_bit = next_match_bit;
+                }
+                LZMA_HOST_BIT(prob, p, last, last_mask);
+                prev_byte = static_cast<uint32_t>(2 * index + last - 0x100);
+                goto literal_done;
+#endif
             }
+#if LZMA_BOARD_FORM
             do {
-                LZMA_LITERAL_STEP(coder, node);
+                LZMA_TREE_STEP(coder, node);
             } while (node < leaves);
         literal_done:
             prev_byte = static_cast<uint32_t>(node - leaves);
+#else
+            LZMA_HOST_TREE(coder, 8, prev_byte);
+        literal_done:
+#endif
             *dst++ = static_cast<uint8_t>(prev_byte);
             continue;
         }
@@ -287,11 +400,18 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                     len = match_len_min + len_low_symbols + len_mid_symbols;
                 }
             }
+#if LZMA_BOARD_FORM
             uint32_t* node = tree + 1;
             do {
                 LZMA_TREE_STEP(tree, node);
             } while (node < leaves);
             len += static_cast<uint32_t>(node - leaves);
+#else
+            // The high tree is the only one with more than 8 leaves.
+            uint32_t symbol;
+            LZMA_HOST_TREE(tree, leaves - tree > len_low_symbols ? len_high_bits : len_low_bits, symbol);
+            len += symbol;
+#endif
         }
 
         if (len_coder == probs + match_len) {
