@@ -12,8 +12,10 @@
 
 namespace {
 
+// Each test writes its own files: CTest runs the tests of this binary side by side.
 std::string write_temp(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = ::testing::TempDir() + "tarnisk_sim_cli_" + name;
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string path = ::testing::TempDir() + "tarnisk_sim_cli_" + test + "_" + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
 }
@@ -53,7 +55,7 @@ TEST(CommandLine, ExitStatusNamesTheOutcome) {
 TEST(CommandLine, ReportHoldsTheWholeTrace) {
     const std::string loader = write_temp("mini_loader.elf", simtest::load_program("mini_loader").image);
     const std::string loader_link = write_temp("mini_loader_link.elf", simtest::load_program("mini_loader").elf);
-    const std::string report = ::testing::TempDir() + "tarnisk_sim_cli_report.json";
+    const std::string report = write_temp("report.json", {});
     ASSERT_EQ(run_cli("--report " + report + " --loader-elf " + loader_link + " " + loader), 0);
     std::stringstream text;
     text << std::ifstream(report).rdbuf();
