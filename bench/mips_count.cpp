@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "image/elf32.h"
 #include "tests/decoder/lzma_oracle.h"
 
 namespace {
@@ -28,20 +29,20 @@ constexpr uint32_t input_address = 0x80200000;
 constexpr uint32_t output_address = 0x81000000;
 
 uint32_t phys(uint32_t kseg0) { return kseg0 & 0x1FFFFFFF; }
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 // Loads the PT_LOAD segments of a big-endian ELF32 file; returns its entry.
 uint32_t load_elf(uc_engine* uc, const bytes& elf) {
-    const uint32_t phoff = be32(&elf[28]);
-    const uint16_t phentsize = be16(&elf[42]), phnum = be16(&elf[44]);
-    for (uint32_t i = 0; i < phnum; i++) {
-        const uint8_t* ph = &elf[phoff + i * phentsize];
-        if (be32(ph) != 1) continue;
-        const uint32_t offset = be32(ph + 4), vaddr = be32(ph + 8), filesz = be32(ph + 16);
-        uc_mem_write(uc, phys(vaddr), &elf[offset], filesz);
+    elf32::header h;
+    std::string why;
+    if (!elf32::read_header(elf, h, why)) {
+        std::fprintf(stderr, "mips_count: %s\n", why.c_str());
+        std::exit(1);
     }
-    return be32(&elf[24]);
+    for (unsigned i = 0; i < h.phnum; i++) {
+        const elf32::program_header p = elf32::read_program_header(elf, h, i);
+        if (p.type == elf32::pt_load) uc_mem_write(uc, phys(p.vaddr), &elf.at(p.offset), p.filesz);
+    }
+    return h.entry;
 }
 
 uint64_t executed;
