@@ -144,6 +144,25 @@
     }
 #endif
 
+// One bit of a matched literal, on the counter its match bit selects; at the first bit
+// that differs from the match byte, goes to `differ`.
+#define LZMA_MATCHED_STEP(differ)                                                            \
+    {                                                                                        \
+        const uint32_t match_bit = match_byte & 0x400;                                       \
+        match_byte <<= 1;                                                                    \
+        prob = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(node + 0x100) + match_bit); \
+        LZMA_BIT_BOUND(prob);                                                                \
+        if (code < bound) {                                                                  \
+            LZMA_BIT_ZERO(prob);                                                             \
+            node += node - coder;                                                            \
+            if (match_bit) goto differ;                                                      \
+        } else {                                                                             \
+            LZMA_BIT_ONE(prob);                                                              \
+            node += node - coder + 1;                                                        \
+            if (!match_bit) goto differ;                                                     \
+        }                                                                                    \
+    }
+
 // A whole tree of `levels` bits, most significant first; `symbol` gets the bits.
 #if LZMA_BOARD_FORM
 #define LZMA_TREE(tree, levels, symbol)                   \
@@ -233,8 +252,43 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
 #if LZMA_BOARD_FORM
             uint32_t* const leaves = coder + 0x100;
             uint32_t* node = coder + 1;
-#endif
-            // The next state is set here, where each branch knows which half it is in.
+            // The next state is set here, where each path knows which half it is in.
+            if (LZMA_UNLIKELY(state >= first_match_state)) goto matched_literal;
+            state = state < 4 ? 0 : state - 3;
+            // Two bits a turn: one test of the end for every two.
+        literal_even:
+            do {
+                LZMA_TREE_STEP(coder, node);
+            literal_odd:
+                LZMA_TREE_STEP(coder, node);
+            } while (node < leaves);
+        literal_done:
+            prev_byte = static_cast<uint32_t>(node - leaves);
+            *dst++ = static_cast<uint8_t>(prev_byte);
+            continue;
+
+        matched_literal:
+            state = state < 10 ? state - 3 : state - 6;
+            {
+                // Matched literal: while the bits equal those of the byte at rep0, each
+                // bit has its counters in the group the match bit selects (0x100 + 0x100 *
+                // bit); from the first difference on, the plain tree. The match byte is
+                // kept three bits up, where its top bit is already the byte offset of the
+                // second group (0x100 counters).
+                uint32_t match_byte = static_cast<uint32_t>(*(dst - rep0)) << 3;
+                // Two bits a turn, as in the plain tree. A difference after an odd number
+                // of bits leaves an odd number to go, and the plain tree is entered at its
+                // second step; after an even number, at its first, unless the byte is done.
+                for (;;) {
+                    LZMA_MATCHED_STEP(literal_odd);
+                    LZMA_MATCHED_STEP(matched_differ_even);
+                    if (node >= leaves) goto literal_done;
+                }
+            }
+        matched_differ_even:
+            if (node < leaves) goto literal_even;
+            goto literal_done;
+#else
             if (state < first_match_state) {
                 state = state < 4 ? 0 : state - 3;
             } else {
@@ -242,27 +296,6 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                 // Matched literal: while the bits equal those of the byte at rep0, each
                 // bit has its counters in the group the match bit selects (0x100 + 0x100 *
                 // bit); from the first difference on, the plain tree.
-#if LZMA_BOARD_FORM
-                // The match byte is kept three bits up, where its top bit is already the
-                // byte offset of the second group (0x100 counters).
-                uint32_t match_byte = static_cast<uint32_t>(*(dst - rep0)) << 3;
-                do {
-                    const uint32_t match_bit = match_byte & 0x400;
-                    match_byte <<= 1;
-                    prob = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(node + 0x100) + match_bit);
-                    LZMA_BIT_BOUND(prob);
-                    if (code < bound) {
-                        LZMA_BIT_ZERO(prob);
-                        node += node - coder;
-                        if (match_bit) break;
-                    } else {
-                        LZMA_BIT_ONE(prob);
-                        node += node - coder + 1;
-                        if (!match_bit) break;
-                    }
-                } while (node < leaves);
-                if (node >= leaves) goto literal_done;
-#else
                 // Branch-free, all eight bits: `matching` is 0x100 while the bits agree
                 // and 0 from the first difference on, so that the counter's offset
                 // from the node (0x100 + match bit, or nothing) needs no test. As in a
@@ -296,20 +329,12 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                 LZMA_HOST_BIT(prob, p, last, last_mask);
                 prev_byte = static_cast<uint32_t>(2 * index + last - 0x100);
                 goto literal_done;
-#endif
             }
-#if LZMA_BOARD_FORM
-            do {
-                LZMA_TREE_STEP(coder, node);
-            } while (node < leaves);
-        literal_done:
-            prev_byte = static_cast<uint32_t>(node - leaves);
-#else
             LZMA_HOST_TREE(coder, 8, prev_byte);
         literal_done:
-#endif
             *dst++ = static_cast<uint8_t>(prev_byte);
             continue;
+#endif
         }
         LZMA_BIT_ONE(prob);
 

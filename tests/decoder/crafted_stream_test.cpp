@@ -85,6 +85,19 @@ const crafted_case crafted_cases[] = {
          e.rep_match(1, 4); e.rep_match(2, 5); e.rep_match(3, 6); e.rep_match(0, 7);
          e.short_rep(); e.literal('m'); e.literal('n');
      }, use_output_size, 1024, ok, all_output},
+    {"matched literals that first differ from the match byte at each bit, or never",
+     [](auto& e) {
+         e.literals("\xA5\x3C");
+         e.match(2, 2);  // rep0 = 2 from here on
+         for (uint32_t first_difference = 0; first_difference <= 8; first_difference++) {
+             for (uint8_t match_byte : {0xA5, 0x3C, 0x00, 0xFF}) {
+                 e.literal(match_byte), e.literal(0x5A);
+                 e.rep_match(0, 2);  // the next literal is matched against match_byte
+                 const uint8_t flip = first_difference < 8 ? 0x80 >> first_difference : 0;
+                 e.literal(static_cast<uint8_t>(match_byte ^ flip ^ (flip ? (flip - 1) & 0x55 : 0)));
+             }
+         }
+     }, use_output_size, 1024, ok, all_output},
 };
 
 class crafted_stream : public ::testing::TestWithParam<crafted_case> {};
