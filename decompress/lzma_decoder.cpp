@@ -163,14 +163,17 @@
         }                                                                                    \
     }
 
-// A whole tree of `levels` bits, most significant first; `symbol` gets the bits.
+// A whole tree of `levels` bits, most significant first; `symbol` gets the bits. On the
+// board, two bits a turn, so `levels` must be even.
 #if LZMA_BOARD_FORM
 #define LZMA_TREE(tree, levels, symbol)                   \
     {                                                     \
+        static_assert((levels) % 2 == 0, "a tree walked two bits a turn"); \
         uint32_t* const tree_ = (tree);                   \
         uint32_t* const leaves_ = tree_ + (1u << (levels)); \
         uint32_t* node_ = tree_ + 1;                      \
         do {                                              \
+            LZMA_TREE_STEP(tree_, node_);                 \
             LZMA_TREE_STEP(tree_, node_);                 \
         } while (node_ < leaves_);                        \
         symbol = static_cast<uint32_t>(node_ - leaves_);  \
@@ -369,22 +372,18 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
             } else {
                 // ---- rep match 1, 2 or 3: that distance moves to the front ----
                 LZMA_BIT_ONE(prob);
+                // A 0 on is_rep_g1 picks rep1; else a 0 on is_rep_g2 picks rep2, a 1 rep3.
                 uint32_t which = 1;
                 prob = probs + is_rep_g1 + state;
-                LZMA_BIT_BOUND(prob);
-                if (code < bound) {
-                    LZMA_BIT_ZERO(prob);
-                } else {
-                    LZMA_BIT_ONE(prob);
-                    which = 2;
-                    prob = probs + is_rep_g2 + state;
+                for (;;) {
                     LZMA_BIT_BOUND(prob);
                     if (code < bound) {
                         LZMA_BIT_ZERO(prob);
-                    } else {
-                        LZMA_BIT_ONE(prob);
-                        which = 3;
+                        break;
                     }
+                    LZMA_BIT_ONE(prob);
+                    if (++which == 3) break;
+                    prob += is_rep_g2 - is_rep_g1;
                 }
                 const uint32_t distance = reps[which];
                 reps[0] = rep0;
