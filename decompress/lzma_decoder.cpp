@@ -462,17 +462,26 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                         i--;  // first, where it fills the normalisation's delay slot
                         LZMA_NORMALIZE();
                         range >>= 1;
+#if LZMA_BOARD_FORM
                         distance <<= 1;
                         if (code >= range) {
                             code -= range;
                             distance |= 1;
                         }
+#else
+                        // These bits are coin flips, and the branch above would be
+                        // mispredicted every other bit.
+                        const uint32_t bit = code >= range;
+                        code -= range & (0u - bit);
+                        distance = (distance << 1) | bit;
+#endif
                     } while (i != 0);
                     distance <<= align_bits;
                     reverse_tree = probs + align;
                     reverse_bits = align_bits;
                 }
                 // Reverse tree: least significant bit first, bit i worth 1 << i.
+#if LZMA_BOARD_FORM
                 uint32_t* node = reverse_tree + 1;
                 const uint32_t top = 1u << reverse_bits;
                 uint32_t weight = 1;
@@ -488,6 +497,18 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                     }
                     weight <<= 1;
                 } while (weight != top);
+#else
+                // The low distance bits are the least predictable of all: no branch.
+                uintptr_t index = 1;
+                uint32_t shift = 0;
+                do {
+                    uint32_t* const counter = reverse_tree + index;
+                    const uint32_t p = *counter;
+                    LZMA_HOST_BIT(counter, p, bit, bit_mask);
+                    index = 2 * index + bit;
+                    distance += bit << shift;
+                } while (++shift != reverse_bits);
+#endif
             }
             // ---- end marker: distance 0xFFFFFFFF, whose count from 1 wraps to 0 ----
             if (distance == 0xFFFFFFFFu) break;
