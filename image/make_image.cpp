@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
 
     std::vector<uint8_t> blob, loader_elf, stream;
     std::string why;
-    if (!read_file(blob_path, blob, why)) return fail(blob_path, why, output);
-    if (!read_file(elf_path, loader_elf, why)) return fail(elf_path, why, output);
-    if (!read_file(payload_path, stream, why)) return fail(payload_path, why, output);
+    if (!read_input_file(blob_path, blob, why)) return fail(blob_path, why, output);
+    if (!read_input_file(elf_path, loader_elf, why)) return fail(elf_path, why, output);
+    if (!read_input_file(payload_path, stream, why)) return fail(payload_path, why, output);
     if (stream.size() < stream_header_size) return fail(payload_path, "the stream is shorter than its header", output);
 
     if (blob.empty()) return fail(blob_path, "the blob is empty", output);

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     const std::string& input = kernel_path.empty() ? stream_path : kernel_path;
     std::vector<uint8_t> bytes, stream;
     std::string why;
-    if (!read_file(input, bytes, why)) return fail(input, why, output);
+    if (!read_input_file(input, bytes, why)) return fail(input, why, output);
     if (!kernel_path.empty()) {
         why = compress_kernel(bytes, options, stream);
     } else {

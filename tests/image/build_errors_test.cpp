@@ -56,7 +56,7 @@ std::vector<uint8_t> stream_header(uint8_t properties, uint64_t size) {
 std::vector<uint8_t> read(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string why;
-    EXPECT_TRUE(read_file(path, bytes, why)) << path << ": " << why;
+    EXPECT_TRUE(read_input_file(path, bytes, why)) << path << ": " << why;
     return bytes;
 }
 

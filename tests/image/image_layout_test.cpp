@@ -18,7 +18,7 @@ using namespace elf32;
 std::vector<uint8_t> load(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string why;
-    EXPECT_TRUE(read_file(path, bytes, why)) << path << ": " << why;
+    EXPECT_TRUE(read_input_file(path, bytes, why)) << path << ": " << why;
     return bytes;
 }
 
