@@ -8,12 +8,9 @@
 
 #include <stdint.h>
 
-enum class lzma_outcome : uint32_t { success, data_error };
+#include "decompress/lzma_model.h"
 
-// Counters the probability model needs for these literal bits.
-constexpr uint32_t lzma_workspace_counters(uint32_t lc, uint32_t lp) {
-    return 1846u + (768u << (lc + lp));
-}
+enum class lzma_outcome : uint32_t { success, data_error };
 
 struct lzma_decode_job {
     uint32_t lc, lp, pb;      // already checked: lc <= 8, lp <= 4, pb <= 4

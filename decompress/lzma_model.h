@@ -64,3 +64,9 @@ static_assert(dist_special == 688 && align == 802 && match_len == 818, "counter 
 static_assert(rep_len == 1332 && literal == 1846 && len_coder_size == 514, "counter layout");
 
 }  // namespace lzma
+
+// Counters the probability model needs for these literal bits: every fixed group, then one
+// literal coder per literal context.
+constexpr uint32_t lzma_workspace_counters(uint32_t lc, uint32_t lp) {
+    return lzma::literal + (lzma::literal_coder_size << (lc + lp));
+}

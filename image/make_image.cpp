@@ -6,7 +6,7 @@
 #include <string>
 
 #include "boot/layout.h"
-#include "decompress/lzma_decoder.h"
+#include "decompress/lzma_model.h"
 #include "image/boot_image.h"
 #include "image/elf32.h"
 #include "image/file_io.h"

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "decompress/lzma_model.h"
 #include "tests/boot/boot_images.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST(Boot, KernelIsDecodedInPlaceAndNothingElseChanges) {
     expect_fill(load_end, layout::link_address);
     EXPECT_EQ(b.read_memory(layout::link_address, blob_size), img.blob);
     const uint32_t stack_top = img.symbol("__loader_stack_top");
-    const uint32_t workspace_end = stack_top + 4 * (1846 + (768u << 3));  // lc 1 + lp 2
+    const uint32_t workspace_end = stack_top + 4 * lzma_workspace_counters(1, 2);
     expect_fill(workspace_end, 0x80000000u + sim::default_ram_size);
     // The counters were all written, and the stack was used from its top only.
     EXPECT_NE(b.read_word(workspace_end - 4), sim::ram_fill_word);
