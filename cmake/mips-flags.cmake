@@ -6,10 +6,13 @@
 # small data: every address is an absolute link-time constant.
 set(TARNISK_MIPS_ABI_FLAGS -EB -march=mips32r2 -mabi=32 -msoft-float -mno-abicalls -fno-pic -G0)
 
+# Code scheduled for the board's core, a 74Kc, as board firmware for this family is built.
+set(TARNISK_MIPS_TUNE_FLAGS -mtune=74kc)
+
 # C and C++ for the board. No library runtime: no exceptions, no RTTI, no unwind tables, no
 # calls to memcpy/memset that the optimiser would invent from loops; no divide-by-zero traps.
 set(TARNISK_TARGET_FLAGS
-    ${TARNISK_MIPS_ABI_FLAGS}
+    ${TARNISK_MIPS_ABI_FLAGS} ${TARNISK_MIPS_TUNE_FLAGS}
     -mno-shared -mno-check-zero-division
     -ffreestanding -fno-builtin -nostdlib
     -fno-tree-loop-distribute-patterns -fno-jump-tables
