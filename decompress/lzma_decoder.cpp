@@ -27,13 +27,13 @@ constexpr uint32_t state_after_short_rep(uint32_t state) { return state < first_
 
 // The format's transition tables, row by row, against the functions above.
 constexpr bool state_machine_is_the_formats() {
-    constexpr uint32_t literal[states] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 4, 5};
-    constexpr uint32_t match[states] = {7, 7, 7, 7, 7, 7, 7, 10, 10, 10, 10, 10};
-    constexpr uint32_t rep[states] = {8, 8, 8, 8, 8, 8, 8, 11, 11, 11, 11, 11};
-    constexpr uint32_t short_rep[states] = {9, 9, 9, 9, 9, 9, 9, 11, 11, 11, 11, 11};
+    constexpr uint32_t after_literal[states] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 4, 5};
+    constexpr uint32_t after_match[states] = {7, 7, 7, 7, 7, 7, 7, 10, 10, 10, 10, 10};
+    constexpr uint32_t after_rep[states] = {8, 8, 8, 8, 8, 8, 8, 11, 11, 11, 11, 11};
+    constexpr uint32_t after_short_rep[states] = {9, 9, 9, 9, 9, 9, 9, 11, 11, 11, 11, 11};
     for (uint32_t s = 0; s < states; s++) {
-        if (state_after_literal(s) != literal[s] || state_after_match(s) != match[s] ||
-            state_after_rep(s) != rep[s] || state_after_short_rep(s) != short_rep[s])
+        if (state_after_literal(s) != after_literal[s] || state_after_match(s) != after_match[s] ||
+            state_after_rep(s) != after_rep[s] || state_after_short_rep(s) != after_short_rep[s])
             return false;
     }
     return true;
@@ -47,8 +47,14 @@ constexpr uint32_t prob_after_zero(uint32_t p) {
     return p - static_cast<uint32_t>(static_cast<int32_t>(p - adapt_zero_offset) >> move_bits);
 }
 constexpr uint32_t prob_after_one(uint32_t p) { return p - (p >> move_bits); }
-static_assert(prob_after_zero(31) == 31 + (bit_model_total - 31) / 32, "update after a 0");
-static_assert(prob_after_zero(2017) == 2017 && prob_after_zero(1024) == 1056, "update after a 0");
+
+constexpr bool zero_update_is_the_formats() {
+    for (uint32_t p = 1; p < bit_model_total; p++) {
+        if (prob_after_zero(p) != p + ((bit_model_total - p) >> move_bits)) return false;
+    }
+    return true;
+}
+static_assert(zero_update_is_the_formats(), "update after a 0");
 
 // The match copy moves 4-byte words on every build, so that the host runs the board's copy.
 using copy_word = uint32_t;
@@ -206,6 +212,7 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
         uint32_t* len_coder;
         uint32_t len;
 
+        // ---- is_match: a 0 for a literal, a 1 for a match or a rep of some kind ----
         prob = probs + is_match + (state << pos_states_bits) + pos_state;
         LZMA_BIT_BOUND(prob);
         if (code < bound) {
@@ -254,6 +261,7 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
         }
         LZMA_BIT_ONE(prob);
 
+        // ---- is_rep: a 0 for a match with a new distance, a 1 for one of the four reps ----
         prob = probs + is_rep + state;
         LZMA_BIT_BOUND(prob);
         if (code < bound) {
@@ -281,7 +289,7 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                     state = state_after_short_rep(state);
                     continue;
                 }
-                LZMA_BIT_ONE(prob);
+                LZMA_BIT_ONE(prob);  // rep match 0: rep0 with a length
             } else {
                 // ---- rep match 1, 2 or 3: that distance moves to the front ----
                 LZMA_BIT_ONE(prob);
