@@ -31,8 +31,17 @@ bool inside(const std::vector<uint8_t>& file, uint64_t at, uint64_t len) {
     return at <= file.size() && len <= file.size() - at;
 }
 
-bool truncated(const std::vector<uint8_t>& file, const char* what, uint64_t at, uint64_t len, std::string& why) {
-    why = std::string("ELF file is truncated: ") + what + " needs " + std::to_string(at + len) +
+// A table of `count` entries of `entry_size` bytes (at least `needed`) at `offset`.
+bool check_table(const std::vector<uint8_t>& file, const char* what, uint32_t offset, uint32_t count,
+                 uint32_t entry_size, uint32_t needed, std::string& why) {
+    if (count != 0 && entry_size < needed) {
+        why = std::string(what) + " entries are " + std::to_string(entry_size) + " bytes, need " +
+              std::to_string(needed);
+        return false;
+    }
+    const uint64_t size = uint64_t{count} * entry_size;
+    if (inside(file, offset, size)) return true;
+    why = std::string("ELF file is truncated: the ") + what + " table needs " + std::to_string(offset + size) +
           " bytes, the file has " + std::to_string(file.size());
     return false;
 }
@@ -79,12 +88,7 @@ bool read_ident_and_header(const std::vector<uint8_t>& file, header& h, std::str
 bool read_header_and_segments(const std::vector<uint8_t>& file, file_contents& out, std::string& why) {
     header& h = out.h;
     if (!read_ident_and_header(file, h, why)) return false;
-    if (h.phnum != 0 && h.phentsize < phdr_size) {
-        why = "program header entries are " + std::to_string(h.phentsize) + " bytes, need 32";
-        return false;
-    }
-    if (!inside(file, h.phoff, uint64_t{h.phnum} * h.phentsize))
-        return truncated(file, "the program header table", h.phoff, uint64_t{h.phnum} * h.phentsize, why);
+    if (!check_table(file, "program header", h.phoff, h.phnum, h.phentsize, phdr_size, why)) return false;
     out.program_headers.clear();
     for (unsigned i = 0; i < h.phnum; i++) {
         const size_t at = h.phoff + size_t{i} * h.phentsize;
@@ -113,12 +117,7 @@ bool read_name(const std::vector<uint8_t>& file, const section_header& table, ui
 
 bool read_sections(const std::vector<uint8_t>& file, file_contents& out, std::string& why) {
     const header& h = out.h;
-    if (h.shnum != 0 && h.shentsize < shdr_size) {
-        why = "section header entries are " + std::to_string(h.shentsize) + " bytes, need 40";
-        return false;
-    }
-    if (!inside(file, h.shoff, uint64_t{h.shnum} * h.shentsize))
-        return truncated(file, "the section header table", h.shoff, uint64_t{h.shnum} * h.shentsize, why);
+    if (!check_table(file, "section header", h.shoff, h.shnum, h.shentsize, shdr_size, why)) return false;
     out.sections.clear();
     for (unsigned i = 0; i < h.shnum; i++) {
         size_t at = h.shoff + size_t{i} * h.shentsize;
