@@ -12,7 +12,6 @@ OUTPUT_ARCH(mips)
 ENTRY(startup)
 
 __loader_link_address = 0x81800000;
-__loader_load_address = 0x80060000;
 __loader_stack_size = 8192;
 
 SECTIONS
@@ -37,7 +36,6 @@ SECTIONS
         KEEP(*(.payload_stream))
         payload_stream_end = .;
     }
-    __loader_blob_end = .;
 
     .loader_variables (NOLOAD) : ALIGN(32) {
         __loader_vars_start = .;

@@ -18,10 +18,4 @@ inline void icache_invalidate_line(uint32_t line) {
     asm volatile("cache %0, 0(%1)" ::"i"(cache_op::hit_invalidate_i), "r"(line) : "memory");
 }
 
-#else
-
-// Host builds: a recording fake in the tests.
-void dcache_writeback_invalidate_line(uint32_t line);
-void icache_invalidate_line(uint32_t line);
-
 #endif

@@ -92,9 +92,6 @@ INSTANTIATE_TEST_SUITE_P(Startup, StartedAt,
                          [](const auto& info) { return info.param.name; });
 
 TEST(Startup, WritesCoprocessorZeroInOrder) {
-    struct status_case {
-        uint32_t at_entry;
-    };
     for (uint32_t status : {0x00000000u, 0x20400004u, 0x0000FF17u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(testing::Message() << std::hex << status);
         sim::board_options o = options_for(demo_image());
