@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "boot/layout.h"
 #include "sim/board.h"
 
 namespace simtest {
 
-constexpr uint32_t load_address = 0x80060000u;
+constexpr uint32_t load_address = layout::load_address;
 
 // A minimal boot image: ELF header, one PT_LOAD (R+X, offset 0x1000) holding `blob` at
 // vaddr, entry at vaddr + entry_offset, no sections.
