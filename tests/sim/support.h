@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "boot/layout.h"
 #include "sim/board.h"
 
 namespace simtest {
 
-constexpr uint32_t load_address = 0x80060000u;
+constexpr uint32_t load_address = layout::load_address;
 
 // A boot image as the image tools write one: one PT_LOAD (R+X, offset 0x1000) holding
 // `blob` at vaddr, entry at vaddr + entry_offset, and no symbols but the section's own.
