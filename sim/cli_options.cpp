@@ -7,12 +7,13 @@
 
 namespace sim {
 
-const char* const usage_text =
+const std::string usage_text =
     "usage: tarnisk-sim [options] IMAGE.elf\n"
     "Boots IMAGE.elf on the simulated board (RAM and the UART), prints its console, and\n"
     "says what the loader did and, after kernel entry, what the kernel did.\n"
-    "  --kernel-budget N   instructions the kernel may run after its entry (default 5000000)\n"
-    "  --budget N          instructions the whole run may take (default 4000000000)\n"
+    "  --kernel-budget N   instructions the kernel may run after its entry (default " +
+    std::to_string(default_kernel_budget) + ")\n"
+    "  --budget N          instructions the whole run may take (default " + std::to_string(default_budget) + ")\n"
     "  --stop-at-kernel    end the run when the kernel is entered\n"
     "  --report PATH       write the trace as JSON (checked before the run)\n"
     "  --report-every-cache-op  list every cache operation in the report, not their runs\n"

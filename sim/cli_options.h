@@ -21,7 +21,7 @@ struct cli_request {
 };
 
 cli_request parse_command_line(const std::vector<std::string>& args);  // throws usage_error
-extern const char* const usage_text;
+extern const std::string usage_text;
 
 
 }  // namespace sim

@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
     try {
         request = sim::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const sim::usage_error& e) {
-        std::fprintf(stderr, "tarnisk-sim: %s\n%s", e.what(), sim::usage_text);
+        std::fprintf(stderr, "tarnisk-sim: %s\n%s", e.what(), sim::usage_text.c_str());
         return sim::exit_usage_or_file_error;
     }
     if (request.help) {
-        std::fputs(sim::usage_text, stdout);
+        std::fputs(sim::usage_text.c_str(), stdout);
         return 0;
     }
     sim::board_options& o = request.options;

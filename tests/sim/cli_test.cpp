@@ -35,6 +35,7 @@ TEST(CommandLine, ExitStatusNamesTheOutcome) {
         {"", 4},
         {"--bogus " + straight, 4},
         {"--budget lots " + straight, 4},
+        {"--kernel-budget -1 " + straight, 4},
         {::testing::TempDir() + "no_such_image.elf", 4},
         {"--place 0xa0060000 " + straight, 4},
     };
