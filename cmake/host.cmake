@@ -28,6 +28,7 @@ include(ExternalProject)
 set(TARNISK_TARGET_DIR ${CMAKE_BINARY_DIR}/target)
 set(TARNISK_LOADER_ARCHIVE ${TARNISK_TARGET_DIR}/libtarnisk_loader.a)
 set(TARNISK_DEMO_KERNEL ${TARNISK_TARGET_DIR}/demo_kernel/demo_kernel.bin)
+set(TARNISK_LOADER_LD ${TARNISK_TARGET_DIR}/loader.ld)  # boot/loader.ld.S, preprocessed
 ExternalProject_Add(target_half
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${TARNISK_TARGET_DIR}
@@ -38,7 +39,7 @@ ExternalProject_Add(target_half
              -DCMAKE_BUILD_TYPE=
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${TARNISK_LOADER_ARCHIVE} ${TARNISK_DEMO_KERNEL})
+  BUILD_BYPRODUCTS ${TARNISK_LOADER_ARCHIVE} ${TARNISK_DEMO_KERNEL} ${TARNISK_LOADER_LD})
 
 # --- the loader's sources built for the host, for unit tests --------------------------
 file(GLOB TARNISK_HOST_LOADER_SOURCES CONFIGURE_DEPENDS
