@@ -14,19 +14,20 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 tests_line="tests: not run"
+sanitize_line="under ASan and UBSan: not run"
 fuzz_line="fuzzer: not run"
 failed=0
 
 tally() {
   echo
-  echo "$tests_line; $fuzz_line"
+  echo "$tests_line; $sanitize_line; $fuzz_line"
 }
 
-# Configure and build one tree; a failure ends the run with the log's tail and the tally.
+# Configure and build one tree; a failure ends the run with the log and the tally.
 build_tree() {
   local dir=$1
   shift
-  if ! cmake -S . -B "$dir" "$@" > "$dir.configure.log" 2>&1; then
+  if ! cmake "$@" > "$dir.configure.log" 2>&1; then
     cat "$dir.configure.log"
     tests_line="tests: not run (configuring $dir failed)"
     tally
@@ -39,10 +40,12 @@ build_tree() {
   fi
 }
 
-# Runs one tree's tests; ctest_tally becomes "N passed, M failed", or why there is none.
+# Runs one tree's tests (ctest's arguments after the tree); ctest_tally becomes
+# "N passed, M failed", or why there is none.
 run_ctest() {
-  local dir=$1 log=$1/ctest.log summary total bad status
-  ctest --test-dir "$dir" --output-on-failure 2>&1 | tee "$log"
+  local log=$1/ctest.log summary total bad status
+  shift
+  ctest "$@" 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
   if [ -z "$summary" ]; then
@@ -61,9 +64,14 @@ if ! scripts/install-deps.sh; then
   exit 1
 fi
 
-build_tree "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_ctest "$build" || failed=1
+build_tree "$build" -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_ctest "$build" --test-dir "$build" --output-on-failure || failed=1
 tests_line="tests: $ctest_tally"
+
+# The same tests again with the host half under the sanitizers (CMakePresets.json).
+build_tree build-sanitize --preset sanitize
+run_ctest build-sanitize --preset sanitize || failed=1
+sanitize_line="under ASan and UBSan: $ctest_tally"
 
 if [ "$fuzz_runs" -gt 0 ]; then
   if fuzz/run.sh "$fuzz_runs"; then
