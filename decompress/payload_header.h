@@ -1,11 +1,7 @@
-// The payload stream's 13-byte header: properties byte, dictionary size, uncompressed size.
+// The header step: the payload stream's 13-byte .lzma header read through read_payload_byte.
 #pragma once
 
 #include <stdint.h>
-
-constexpr uint32_t payload_header_size = 13;
-// lc + 9 * lp + 45 * pb with lc < 9, lp < 5, pb < 5.
-constexpr uint32_t lzma_properties_limit = 9 * 5 * 5;
 
 enum class header_outcome : uint32_t { properties_valid, properties_invalid };
 

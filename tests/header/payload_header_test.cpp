@@ -1,8 +1,10 @@
-// The header step: 13 reads through read_payload_byte, then the properties byte.
+// The .lzma header's layout, and the header step: 13 reads through read_payload_byte, then
+// the properties byte.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "decompress/lzma_header.h"
 #include "decompress/payload_header.h"
 #include "tests/fakes/fakes.h"
 
@@ -11,11 +13,31 @@ namespace {
 using bytes = std::vector<uint8_t>;
 
 bytes header(uint8_t properties, uint32_t dict_size, uint64_t size) {
-    bytes h{properties};
-    for (int i = 0; i < 4; i++) h.push_back(static_cast<uint8_t>(dict_size >> (8 * i)));
-    for (int i = 0; i < 8; i++) h.push_back(static_cast<uint8_t>(size >> (8 * i)));
-    h.insert(h.end(), {0x00, 0x11, 0x22});  // the first bytes of range-coded data
+    bytes h(lzma_header::size);
+    lzma_header::write_header(h.data(), properties, dict_size, size);
+    for (uint8_t byte : {0x00, 0x11, 0x22}) h.push_back(byte);  // the first bytes of range-coded data
     return h;
+}
+
+TEST(lzma_header, fields_stand_where_the_format_puts_them_least_significant_byte_first) {
+    const bytes h = header(0x6D, 0x00800000, 0x0102030405060708ull);
+    EXPECT_EQ(bytes(h.begin(), h.begin() + lzma_header::size),
+              (bytes{0x6D, 0x00, 0x00, 0x80, 0x00, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(lzma_header::declared_size(h.data()), 0x0102030405060708ull);
+    EXPECT_EQ(lzma_header::declared_size_low(h.data()), 0x05060708u);
+    EXPECT_EQ(lzma_header::declared_size(header(0, 0, lzma_header::unknown_size).data()), ~0ull);
+}
+
+TEST(lzma_header, every_valid_properties_byte_splits_and_packs_back) {
+    for (uint32_t byte = 0; byte < lzma_header::properties_limit; byte++) {
+        const lzma_header::coder_bits bits = lzma_header::split_properties(byte);
+        EXPECT_LT(bits.lc, 9u);
+        EXPECT_LT(bits.lp, 5u);
+        EXPECT_LT(bits.pb, 5u);
+        EXPECT_EQ(bits.lc + 9 * bits.lp + 45 * bits.pb, byte);
+        EXPECT_EQ(lzma_header::properties_byte(bits.lc, bits.lp, bits.pb), byte);
+    }
+    EXPECT_EQ(lzma_header::properties_limit, 225u);
 }
 
 struct properties_case {
