@@ -77,7 +77,8 @@ std::string save_variant(const std::string& image, const target_image& target, c
 std::string outcome_name(const expectation& x, const std::vector<uint8_t>& kernel) {
     if (x.end != ending::kernel_entry) return ending_name(x.end);
     if (x.output == kernel) return "kernel-intact";
-    const bool first_part = x.output.size() < kernel.size() && std::equal(x.output.begin(), x.output.end(), kernel.begin());
+    const bool first_part =
+        x.output.size() < kernel.size() && std::equal(x.output.begin(), x.output.end(), kernel.begin());
     return first_part ? "kernel-cut-short" : "kernel-altered";
 }
 
@@ -90,7 +91,9 @@ TEST_P(CampaignShard, EachVariantEndsAsTheReferenceSaysAndTouchesNothingElse) {
     const char* named = std::getenv("TARNISK_CAMPAIGN_IMAGE");
     const std::string image = named && *named ? named : TARNISK_DEMO_IMAGE;
     const target_image& target = target_named(image);
-    const std::vector<uint8_t> kernel = expect_for(target.stream).output;
+    const expectation unchanged = expect_for(target.stream);
+    ASSERT_EQ(unchanged.end, ending::kernel_entry) << image << ": the campaign damages a stream that decodes";
+    const std::vector<uint8_t>& kernel = unchanged.output;
     const std::vector<corruption_kind>& schedule = campaign_schedule();
 
     tally t;
@@ -98,7 +101,7 @@ TEST_P(CampaignShard, EachVariantEndsAsTheReferenceSaysAndTouchesNothingElse) {
         const corruption_kind kind = schedule[variant % schedule.size()];
         draws d(seed, variant);
         std::vector<uint8_t> stream = target.stream;
-        const corruption c = corrupt(stream, kind, d);
+        const corruption c = corrupt(stream, kind, static_cast<uint32_t>(kernel.size()), d);
         const expectation x = expect_for(stream);
         const judgement j = boot_and_judge(target, stream, x);
 
@@ -108,9 +111,10 @@ TEST_P(CampaignShard, EachVariantEndsAsTheReferenceSaysAndTouchesNothingElse) {
         const std::string saved = save_variant(image, target, stream, seed, variant, corruption_name(kind));
         std::string all;
         for (const std::string& p : j.problems) all += "\n  " + p;
-        ADD_FAILURE() << image << " variant " << variant << " of seed " << seed << ": " << corruption_name(kind) << " at stream offset "
-                      << c.offset << " (" << c.length << " bytes; " << c.detail << ")" << all << "\n  saved "
-                      << saved << ".lzma and .elf; replay: " << TARNISK_SIM_EXECUTABLE << " " << saved << ".elf";
+        ADD_FAILURE() << image << " variant " << variant << " of seed " << seed << ": " << corruption_name(kind)
+                      << " at stream offset " << c.offset << " (" << c.length << " bytes; " << c.detail << ")" << all
+                      << "\n  saved " << saved << ".lzma and .elf; replay: " << TARNISK_SIM_EXECUTABLE << " " << saved
+                      << ".elf";
     }
     print_tally(image, shard, t);
 }

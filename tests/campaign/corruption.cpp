@@ -6,7 +6,7 @@
 
 #include "boot/layout.h"
 #include "decompress/payload_header.h"
-#include "image/payload.h"
+#include "image/payload.h"  // the unknown-size mark
 
 namespace campaign {
 namespace {
@@ -38,15 +38,19 @@ corruption flip_bit(std::vector<uint8_t>& stream, corruption_kind kind, size_t a
     return {kind, at, 1, text("bit %llu flipped, now 0x%02llx", bit, stream[at])};
 }
 
+uint8_t run_byte(corruption_kind kind, draws& d) {
+    switch (kind) {
+        case corruption_kind::zero_run: return 0x00;
+        case corruption_kind::ones_run: return 0xFF;
+        default: return static_cast<uint8_t>(d.next());
+    }
+}
+
 // A run somewhere in the data, cut at the stream's end.
 corruption overwrite_run(std::vector<uint8_t>& stream, corruption_kind kind, draws& d) {
     const size_t at = d.between(data_at, stream.size() - 1);
     const size_t length = std::min<size_t>(d.between(1, longest_run), stream.size() - at);
-    for (size_t i = 0; i < length; i++) {
-        uint8_t& b = stream[at + i];
-        b = kind == corruption_kind::zero_run ? 0x00 : kind == corruption_kind::ones_run ? 0xFF
-                                                                                        : static_cast<uint8_t>(d.next());
-    }
+    for (size_t i = 0; i < length; i++) stream[at + i] = run_byte(kind, d);
     return {kind, at, length, text("%llu bytes", length)};
 }
 
@@ -106,11 +110,10 @@ const std::vector<corruption_kind>& campaign_schedule() {
     return schedule;
 }
 
-corruption corrupt(std::vector<uint8_t>& stream, corruption_kind kind, draws& d) {
+corruption corrupt(std::vector<uint8_t>& stream, corruption_kind kind, uint32_t true_size, draws& d) {
     if (stream.size() < data_at + 2) throw std::invalid_argument("a stream to damage has a header and data");
-    const uint64_t true_size = stream_declared_size(stream);
-    if (true_size < 2 || true_size >= layout::load_area_size)
-        throw std::invalid_argument("the stream to damage declares a size inside the load area");
+    if (true_size < 2 || true_size > layout::load_area_size)
+        throw std::invalid_argument("the stream to damage decodes to a size that fits the load area");
     const size_t near = std::min(near_end_bytes, stream.size());
     switch (kind) {
         case corruption_kind::bit_flip: return flip_bit(stream, kind, d.below(stream.size()), d);
@@ -138,7 +141,9 @@ corruption corrupt(std::vector<uint8_t>& stream, corruption_kind kind, draws& d)
         case corruption_kind::size_zero: return set_size(stream, kind, 0);
         case corruption_kind::size_below_true: return set_size(stream, kind, d.between(1, true_size - 1));
         case corruption_kind::size_above_true:
-            return set_size(stream, kind, d.between(true_size + 1, layout::load_area_size - 1));
+            // A kernel that fills the load area leaves no room above it: one byte more, then.
+            return set_size(stream, kind,
+                            d.between(true_size + 1, std::max<uint64_t>(true_size + 1, layout::load_area_size - 1)));
         case corruption_kind::size_load_area: return set_size(stream, kind, layout::load_area_size);
         case corruption_kind::size_above_load_area: {
             // Mostly a plain 32-bit size; now and then with a high half as well, which is dropped.

@@ -24,8 +24,8 @@ enum class corruption_kind {
     properties_invalid,    // a properties byte of 225 or more
     dictionary,            // the dictionary size: 0, 1, all ones or any
     size_zero,             // the declared size 0
-    size_below_true,       // a size from 1 to one below the stream's true size
-    size_above_true,       // a size above the true size that still fits the load area
+    size_below_true,       // a size from 1 to one below what the stream decodes to
+    size_above_true,       // a size above the true size that still fits the load area (if any does)
     size_load_area,        // exactly the load area's size
     size_above_load_area,  // above the load area, the low half of the size at most 0xFFFFFFFE
     size_high_half,        // the true size with a high half that is not zero
@@ -47,6 +47,8 @@ struct corruption {
 };
 
 // Damages `stream` (a whole .lzma stream: header, then data) in place by one draw of `kind`.
-corruption corrupt(std::vector<uint8_t>& stream, corruption_kind kind, draws& d);
+// `true_size` is what the undamaged stream decodes to, whatever its header declares (the
+// unknown-size mark, or more than an early end marker gives).
+corruption corrupt(std::vector<uint8_t>& stream, corruption_kind kind, uint32_t true_size, draws& d);
 
 }  // namespace campaign

@@ -9,7 +9,8 @@ namespace campaign {
 
 class draws {
 public:
-    draws(uint64_t seed, uint64_t variant) : state_(seed * 0x9E3779B97F4A7C15ull ^ (variant + 1) * 0xD1B54A32D192ED03ull) {}
+    draws(uint64_t seed, uint64_t variant)
+        : state_(seed * 0x9E3779B97F4A7C15ull ^ (variant + 1) * 0xD1B54A32D192ED03ull) {}
 
     // splitmix64: every output is a fresh mix of an evenly stepped state.
     uint64_t next() {

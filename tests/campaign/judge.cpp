@@ -57,7 +57,8 @@ bool ended_as(const sim::run_result& r, ending e) {
     switch (e) {
         case ending::kernel_entry:
             return r.outcome == sim::outcome::kernel_entered && r.end == sim::run_end::kernel_entry_stop;
-        case ending::data_error: return r.outcome == sim::outcome::halted && r.loader_halt == sim::halt_reason::data_error;
+        case ending::data_error:
+            return r.outcome == sim::outcome::halted && r.loader_halt == sim::halt_reason::data_error;
         case ending::bad_properties:
             return r.outcome == sim::outcome::halted && r.loader_halt == sim::halt_reason::bad_properties;
     }
@@ -70,6 +71,7 @@ std::string one_line(std::string text) {
     return text;
 }
 
+// The eight words in their order, as the header step and the decoding leave them.
 void check_variables(const sim::board& b, const target_image& t, const expectation& x,
                      std::vector<std::string>& problems) {
     const bool decoded = x.end != ending::bad_properties;
@@ -78,7 +80,7 @@ void check_variables(const sim::board& b, const target_image& t, const expectati
         const char* name;
         uint32_t want;
     };
-    const word words[8] = {
+    const word words[] = {
         {"payload_remaining", stream_size - payload_header_size},
         {"payload_cursor", t.stream_start + payload_header_size},
         {"lc", x.lc},
@@ -88,11 +90,12 @@ void check_variables(const sim::board& b, const target_image& t, const expectati
         {"kernel_size", x.kernel_size},
         {"kernel_load_address", layout::load_address},
     };
-    for (uint32_t i = 0; i < 8; i++) {
-        const uint32_t found = b.read_word(t.copy_end + 4 * i);
-        if (found != words[i].want)
-            problems.push_back(std::string("loader variable ") + words[i].name + " is " + hex32(found) + ", not " +
-                               hex32(words[i].want));
+    uint32_t at = t.copy_end;
+    for (const word& w : words) {
+        const uint32_t found = b.read_word(at);
+        if (found != w.want)
+            problems.push_back(std::string("loader variable ") + w.name + " is " + hex32(found) + ", not " + hex32(w.want));
+        at += 4;
     }
 }
 
@@ -116,20 +119,24 @@ void check_cache_operations(const sim::run_result& r, const target_image& t, con
     const uint32_t covered = x.end == ending::kernel_entry ? std::min(x.kernel_size, layout::load_area_size) : 0;
     constexpr uint32_t line_mask = ~(layout::cache_line_size - 1);
     const uint32_t first = layout::load_address & line_mask;
-    const size_t lines = covered == 0 ? 0 : ((layout::load_address + covered - 1) & line_mask) / layout::cache_line_size -
-                                                first / layout::cache_line_size + 1;
+    const uint32_t last = (layout::load_address + covered - 1) & line_mask;
+    const size_t lines = covered == 0 ? 0 : (last - first) / layout::cache_line_size + 1;
     for (size_t i = 0; i < final_pass.size(); i++) {
         const sim::cache_op& op = final_pass[i];
         if (op.address < layout::load_address || op.address >= layout::link_address) {
-            problems.push_back("the final pass's cache operation at " + hex32(op.address) + " lies outside the load area");
+            problems.push_back("the final pass's cache operation at " + hex32(op.address) +
+                               " lies outside the load area");
             return;
         }
         const uint32_t line = first + static_cast<uint32_t>(i / 2) * layout::cache_line_size;
         const uint8_t code = i % 2 == 0 ? CACHE_OP_HIT_WRITEBACK_INV_D : CACHE_OP_HIT_INVALIDATE_I;
         if (i >= 2 * lines || op.address != line || op.op != code) {
-            problems.push_back("final pass operation " + std::to_string(i) + " is 0x" + std::to_string(op.op) +
-                               " at " + hex32(op.address) + "; the pass should have " + std::to_string(lines) +
-                               " lines from " + hex32(first));
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "final pass operation %zu is 0x%02x at 0x%08x; the pass should have %zu lines from 0x%08x", i,
+                          static_cast<unsigned>(op.op), static_cast<unsigned>(op.address), lines,
+                          static_cast<unsigned>(first));
+            problems.push_back(text);
             return;
         }
     }
