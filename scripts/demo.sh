@@ -13,4 +13,4 @@ cmake --build "$build" -j "$(nproc)" --target image_main tarnisk-sim > "$build.b
   cat "$build.build.log"; exit 1; }
 cat "$build/images/main/size-report.txt"
 echo
-exec "$build/sim/tarnisk-sim" --loader-elf "$build/images/main/loader.elf" "$@" "$build/images/main/tarnisk.elf"
+exec "$build/sim/tarnisk-sim" "$@" "$build/images/main/tarnisk.elf"

@@ -5,17 +5,17 @@
 #include <stdexcept>
 
 #include "boot/layout.h"
-#include "decompress/payload_header.h"
-#include "image/payload.h"  // the unknown-size mark
+#include "decompress/lzma_header.h"
 
 namespace campaign {
 namespace {
 
 // Header fields: offset and width in the stream.
-constexpr size_t properties_at = 0;
-constexpr size_t dictionary_at = 1, dictionary_bytes = 4;
-constexpr size_t size_at = 5, size_bytes = 8;
-constexpr size_t data_at = payload_header_size;
+constexpr size_t properties_at = lzma_header::properties_offset;
+constexpr size_t dictionary_at = lzma_header::dictionary_size_offset;
+constexpr size_t dictionary_bytes = lzma_header::dictionary_size_bytes;
+constexpr size_t size_at = lzma_header::declared_size_offset, size_bytes = lzma_header::declared_size_bytes;
+constexpr size_t data_at = lzma_header::size;
 
 // How far from either end a flip counts as "near" it: the header, the range coder's five
 // start bytes and a few symbols at the front; the last symbols and the final test at the back.
@@ -66,7 +66,7 @@ corruption copy_chunk(std::vector<uint8_t>& stream, draws& d) {
 }
 
 corruption set_size(std::vector<uint8_t>& stream, corruption_kind kind, uint64_t size) {
-    put_little_endian(stream, size_at, size_bytes, size);
+    lzma_header::write_declared_size(stream.data(), size);
     return {kind, size_at, size_bytes, text("size 0x%016llx", size)};
 }
 
@@ -126,8 +126,8 @@ corruption corrupt(std::vector<uint8_t>& stream, corruption_kind kind, uint32_t 
         case corruption_kind::properties_valid:
         case corruption_kind::properties_invalid: {
             const uint64_t value = kind == corruption_kind::properties_valid
-                                       ? d.below(lzma_properties_limit)
-                                       : d.between(lzma_properties_limit, 0xFF);
+                                       ? d.below(lzma_header::properties_limit)
+                                       : d.between(lzma_header::properties_limit, 0xFF);
             stream[properties_at] = static_cast<uint8_t>(value);
             return {kind, properties_at, 1,
                     text("properties 0x%02llx (%llu)", value, value)};
@@ -153,7 +153,7 @@ corruption corrupt(std::vector<uint8_t>& stream, corruption_kind kind, uint32_t 
         }
         case corruption_kind::size_high_half:
             return set_size(stream, kind, d.between(1, 0xFFFFFFFEu) << 32 | true_size);
-        case corruption_kind::size_unknown: return set_size(stream, kind, unknown_size_mark);
+        case corruption_kind::size_unknown: return set_size(stream, kind, lzma_header::unknown_size);
     }
     throw std::invalid_argument("no such corruption kind");
 }

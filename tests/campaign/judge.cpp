@@ -8,10 +8,9 @@
 #include "boot/layout.h"
 #include "decompress/boot_messages.h"
 #include "decompress/lzma_model.h"
-#include "decompress/payload_header.h"
+#include "decompress/lzma_header.h"
 #include "image/elf32.h"
 #include "image/hex.h"
-#include "image/payload.h"
 #include "sim/board.h"
 #include "sim/hardware.h"
 #include "sim/verdict.h"
@@ -81,8 +80,8 @@ void check_variables(const sim::board& b, const target_image& t, const expectati
         uint32_t want;
     };
     const word words[] = {
-        {"payload_remaining", stream_size - payload_header_size},
-        {"payload_cursor", t.stream_start + payload_header_size},
+        {"payload_remaining", stream_size - lzma_header::size},
+        {"payload_cursor", t.stream_start + lzma_header::size},
         {"lc", x.lc},
         {"lp", x.lp},
         {"pb", x.pb},
@@ -204,7 +203,7 @@ target_image target_from(const std::vector<uint8_t>& image, const std::vector<ui
     t.blob_file_offset = segment->offset;
     t.stream_file_offset = segment->offset + (t.stream_start - layout::link_address);
     t.stream.assign(image.begin() + t.stream_file_offset, image.begin() + segment->offset + segment->filesz);
-    if (t.stream.size() <= payload_header_size) throw std::runtime_error("the image's stream is shorter than a header");
+    if (t.stream.size() <= lzma_header::size) throw std::runtime_error("the image's stream is shorter than a header");
     return t;
 }
 
@@ -217,12 +216,12 @@ std::vector<uint8_t> image_with_stream(const target_image& t, const std::vector<
 
 expectation expect_for(const std::vector<uint8_t>& stream) {
     const uint32_t properties = stream.at(0);
-    const uint32_t kernel_size = static_cast<uint32_t>(stream_declared_size(stream));
-    if (properties >= lzma_properties_limit) return {ending::bad_properties, kernel_size, 0, 0, 0, {}};
-    const reference_lzma::stream_settings settings = {properties % 9, properties / 9 % 5, properties / 45, kernel_size,
-                                                      layout::load_area_size};
-    reference_lzma::result decoded = reference_lzma::decode(settings, stream.data() + payload_header_size,
-                                                            stream.size() - payload_header_size);
+    const uint32_t kernel_size = static_cast<uint32_t>(lzma_header::declared_size(stream.data()));
+    if (properties >= lzma_header::properties_limit) return {ending::bad_properties, kernel_size, 0, 0, 0, {}};
+    const lzma_header::coder_bits bits = lzma_header::split_properties(properties);
+    const reference_lzma::stream_settings settings = {bits.lc, bits.lp, bits.pb, kernel_size, layout::load_area_size};
+    reference_lzma::result decoded = reference_lzma::decode(settings, stream.data() + lzma_header::size,
+                                                            stream.size() - lzma_header::size);
     return {decoded.outcome == reference_lzma::outcome::success ? ending::kernel_entry : ending::data_error,
             kernel_size, settings.lc, settings.lp, settings.pb, std::move(decoded.output)};
 }
