@@ -4,8 +4,8 @@
 #   bench/target_instructions.sh [--payload FILE] [-Os -O2 ...]
 # Without --payload: 4 MiB of real MIPS code (libc + libstdc++ of the cross packages).
 # FILE is a raw kernel, compressed as that payload is (lc=1 lp=2 pb=2, preset 9e), or, if
-# its name ends in .lzma, a ready stream, used byte for byte. TARNISK_JOBS caps the build's
-# parallel jobs (default: every core).
+# its name ends in .lzma, a ready stream, used byte for byte. CMAKE_BUILD_PARALLEL_LEVEL caps
+# the build's parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,7 +44,7 @@ for level in "${levels[@]}"; do
     image=main
     kernel=$payload
   fi
-  cmake --build "$build" -j "${TARNISK_JOBS:-$(nproc)}" --target "image_$image" boot_instructions > /dev/null
+  cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "image_$image" boot_instructions > /dev/null
   if [ -n "$stream_option" ]; then
     # Only the decoded size is needed: xz decodes the stream as the reference.
     kernel="$build/bench/payload-kernel.bin"

@@ -8,8 +8,10 @@ build=${1:-build}
 shift || true
 
 scripts/install-deps.sh
-cmake -S . -B "$build" > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)" --target image_main tarnisk-sim > "$build.build.log" 2>&1 || {
+# Always the demo kernel, even in a tree that was once configured with a kernel of your own.
+cmake -S . -B "$build" -DTARNISK_KERNEL= -DTARNISK_PAYLOAD= > "$build.configure.log" 2>&1 || {
+  cat "$build.configure.log"; exit 1; }
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target image_main tarnisk-sim > "$build.build.log" 2>&1 || {
   cat "$build.build.log"; exit 1; }
 cat "$build/images/main/size-report.txt"
 echo
