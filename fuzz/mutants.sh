@@ -26,7 +26,10 @@ literal_position_bits_from_pb|s/(((1u << job.lp) - 1) << 8 | 0xFF)/(((1u << job.
 short_rep_state_slip|s/state = state < first_match_state ? 9 : 11;/state = state < first_match_state ? 9 : 10;/
 matched_literal_from_rep1|s/\*(dst - rep0)) << /*(dst - reps[1])) << /
 size_equal_to_room_taken_as_too_big|s/const bool cut_is_error = kernel_size > job.out_limit;/const bool cut_is_error = kernel_size >= job.out_limit;/
-literal_room_check_removed|s/            if (dst == stop) goto data_error;//'
+literal_room_check_removed|s/            if (dst == stop) goto data_error;//
+input_end_unchecked_in_normalisation|s/        if (in == in_end) goto data_error;                \\/        \\/
+distance_length_class_capped_at_2|s/len - match_len_min < dist_states - 1 ? len - match_len_min : dist_states - 1;/len - match_len_min < dist_states - 2 ? len - match_len_min : dist_states - 2;/
+workspace_set_one_counter_too_far|s/for (uint32_t i = 0; i < counters; i++) probs\[i\]/for (uint32_t i = 0; i <= counters; i++) probs[i]/'
 
 # The executions to the catch and what caught it, from one build's log.
 verdict() {  # log
@@ -40,7 +43,7 @@ verdict() {  # log
   fi
 }
 
-echo "$faults" | while IFS='|' read -r name expression; do
+printf '%s\n' "$faults" | while IFS='|' read -r name expression; do
   if [ $# -gt 0 ]; then
     case " $* " in *" $name "*) ;; *) continue ;; esac
   fi
