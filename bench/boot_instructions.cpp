@@ -4,13 +4,23 @@
 //   boot_instructions <image dir> <kernel file>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "boot/layout.h"
 #include "image/elf32.h"
+#include "image/file_io.h"
 #include "sim/board.h"
 
 namespace {
+
+std::vector<uint8_t> read_or_exit(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (read_input_file(path, bytes, why)) return bytes;
+    std::fprintf(stderr, "boot_instructions: %s: %s\n", path.c_str(), why.c_str());
+    std::exit(2);
+}
 
 uint64_t store_count(const sim::run_result& r, size_t at) {
     for (const sim::uart_access& a : r.uart)
@@ -27,10 +37,10 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     sim::board_options o;
-    o.image = sim::read_file(dir + "/tarnisk.elf");
-    o.loader_elf = sim::read_file(dir + "/loader.elf");
+    o.image = read_or_exit(dir + "/tarnisk.elf");
+    o.loader_elf = read_or_exit(dir + "/loader.elf");
     o.stop_at_kernel_entry = true;
-    const size_t kernel_size = sim::read_file(argv[2]).size();
+    const size_t kernel_size = read_or_exit(argv[2]).size();
     sim::board b(o);
     sim::run_result r = b.run();
     const size_t done = r.console.find("done!");

@@ -32,17 +32,18 @@ uint32_t phys(uint32_t kseg0) { return kseg0 & 0x1FFFFFFF; }
 
 // Loads the PT_LOAD segments of a big-endian ELF32 file; returns its entry.
 uint32_t load_elf(uc_engine* uc, const bytes& elf) {
-    elf32::header h;
+    elf32::file_contents contents;
     std::string why;
-    if (!elf32::read_header(elf, h, why)) {
+    if (!elf32::read_file_contents(elf, contents, why)) {
         std::fprintf(stderr, "mips_count: %s\n", why.c_str());
         std::exit(1);
     }
-    for (unsigned i = 0; i < h.phnum; i++) {
-        const elf32::program_header p = elf32::read_program_header(elf, h, i);
-        if (p.type == elf32::pt_load) uc_mem_write(uc, phys(p.vaddr), &elf.at(p.offset), p.filesz);
-    }
-    return h.entry;
+    for (const elf32::program_header& p : contents.program_headers)
+        if (p.type == elf32::pt_load) {
+            const bytes segment = elf32::segment_bytes(elf, p);
+            uc_mem_write(uc, phys(p.vaddr), segment.data(), segment.size());
+        }
+    return contents.h.entry;
 }
 
 uint64_t executed;

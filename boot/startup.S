@@ -3,6 +3,9 @@
 # relative to the PC; every data address is an absolute link-time constant. a0..a3,
 # s0..s7, fp and gp are never touched.
 
+#include "boot/cache_ops.h"
+#include "boot/layout.h"
+
 # Coprocessor-0 registers (select 0).
 #define CP0_COUNT    $9
 #define CP0_COMPARE  $11
@@ -16,10 +19,6 @@
 #define STATUS_CLEAR      0x1F
 #define CONFIG_K0_MASK    0xFFFFFFF8
 #define CONFIG_K0_CACHED  3            /* cacheable, write-back */
-
-#define CACHE_LINE        32
-#define HIT_WRITEBACK_INV_D 0x15
-#define HIT_INVALIDATE_I    0x10
 
     .section .text.boot_entry, "ax", @progbits
     .set    noreorder
@@ -79,7 +78,7 @@ copy_word:
 
     # Make the copy visible to instruction fetch: write back and drop each data line,
     # drop each instruction line, over exactly the copied range.
-    li      $t6, -CACHE_LINE
+    li      $t6, -LAYOUT_CACHE_LINE_SIZE
     la      $t2, __loader_link_address
     and     $t2, $t2, $t6
     la      $t4, __loader_copy_end
@@ -87,10 +86,10 @@ copy_word:
 cache_line:
     beq     $t2, $t4, cache_done
     nop
-    cache   HIT_WRITEBACK_INV_D, 0($t2)
-    cache   HIT_INVALIDATE_I, 0($t2)
+    cache   CACHE_OP_HIT_WRITEBACK_INV_D, 0($t2)
+    cache   CACHE_OP_HIT_INVALIDATE_I, 0($t2)
     b       cache_line
-    addiu   $t2, $t2, CACHE_LINE
+    addiu   $t2, $t2, LAYOUT_CACHE_LINE_SIZE
 cache_done:
     sync
 

@@ -19,14 +19,16 @@ find_program(TARNISK_CROSS_LD ${TARNISK_CROSS_PREFIX}ld REQUIRED)
 find_program(TARNISK_CROSS_OBJCOPY ${TARNISK_CROSS_PREFIX}objcopy REQUIRED)
 find_program(TARNISK_CROSS_GCC ${TARNISK_CROSS_PREFIX}gcc REQUIRED)
 set(TARNISK_LOADER_OPT "-Os" CACHE STRING "optimisation level of the loader code")
+include(${CMAKE_CURRENT_LIST_DIR}/mips-flags.cmake)
 # What the payload stream object is assembled with: the same ABI as the loader code.
-set(TARNISK_CROSS_ASFLAGS -EB -march=mips32r2 -mabi=32 -msoft-float -mno-abicalls -fno-pic -G0)
+set(TARNISK_CROSS_ASFLAGS ${TARNISK_MIPS_ABI_FLAGS})
 
 # --- the target half, cross-built -------------------------------------------------
 include(ExternalProject)
 set(TARNISK_TARGET_DIR ${CMAKE_BINARY_DIR}/target)
 set(TARNISK_LOADER_ARCHIVE ${TARNISK_TARGET_DIR}/libtarnisk_loader.a)
 set(TARNISK_DEMO_KERNEL ${TARNISK_TARGET_DIR}/demo_kernel/demo_kernel.bin)
+set(TARNISK_LOADER_LD ${TARNISK_TARGET_DIR}/loader.ld)  # boot/loader.ld.S, preprocessed
 ExternalProject_Add(target_half
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${TARNISK_TARGET_DIR}
@@ -37,7 +39,7 @@ ExternalProject_Add(target_half
              -DCMAKE_BUILD_TYPE=
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${TARNISK_LOADER_ARCHIVE} ${TARNISK_DEMO_KERNEL})
+  BUILD_BYPRODUCTS ${TARNISK_LOADER_ARCHIVE} ${TARNISK_DEMO_KERNEL} ${TARNISK_LOADER_LD})
 
 # --- the loader's sources built for the host, for unit tests --------------------------
 file(GLOB TARNISK_HOST_LOADER_SOURCES CONFIGURE_DEPENDS

@@ -2,31 +2,40 @@
 
 set(TARNISK_LOADER_OPT "-Os" CACHE STRING "optimisation level of the loader code")
 
-add_compile_options(${TARNISK_TARGET_FLAGS})
+include(${CMAKE_CURRENT_LIST_DIR}/mips-flags.cmake)
+add_compile_options(${TARNISK_TARGET_FLAGS} -Wall -Wextra)
 foreach(flag ${TARNISK_TARGET_CXX_FLAGS})
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:${flag}>)
 endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/mips-toolchain.cmake)
 
 file(GLOB TARNISK_LOADER_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/boot/*.S
      ${CMAKE_SOURCE_DIR}/console/*.cpp
      ${CMAKE_SOURCE_DIR}/decompress/*.cpp)
+list(FILTER TARNISK_LOADER_SOURCES EXCLUDE REGEX "/loader\\.ld\\.S$")  # preprocessed below, not assembled
 
 add_library(tarnisk_loader STATIC ${TARNISK_LOADER_SOURCES})
 target_include_directories(tarnisk_loader PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(tarnisk_loader PRIVATE TARNISK_TARGET=1)
-target_compile_options(tarnisk_loader PRIVATE ${TARNISK_LOADER_OPT}
-                       $<$<COMPILE_LANGUAGE:CXX>:-std=c++17>)
-# The decoder's hot loops: at -Os GCC merges the two arms of every adaptive bit (the counter
-# store, the new range, the next node) into a join block, which costs a copy and a jump per
-# bit; these keep the arms apart. bench/CMakeLists.txt builds mips_count's decoder the same way.
-set(TARNISK_DECODER_FLAGS -fno-tree-cselim -fno-tree-sink -fno-tree-tail-merge -fno-crossjumping)
+target_compile_options(tarnisk_loader PRIVATE ${TARNISK_LOADER_OPT})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/decompress/lzma_decoder.cpp
                             PROPERTIES COMPILE_OPTIONS "${TARNISK_DECODER_FLAGS}")
 # Archive members are stored without timestamps so that images are reproducible.
 set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qcD <TARGET> <LINK_FLAGS> <OBJECTS>")
 set(CMAKE_ASM_ARCHIVE_CREATE "<CMAKE_AR> qcD <TARGET> <LINK_FLAGS> <OBJECTS>")
+
+# The link description takes its numbers from boot/layout.h: the preprocessor alone, with
+# no predefined macros (the compiler's own "mips" would rewrite OUTPUT_ARCH(mips)).
+# The host half links every loader with the result.
+set(TARNISK_LOADER_LD ${CMAKE_BINARY_DIR}/loader.ld)
+add_custom_command(OUTPUT ${TARNISK_LOADER_LD}
+  COMMAND ${CMAKE_C_COMPILER} -E -P -undef -nostdinc -x c -I${CMAKE_SOURCE_DIR}
+          -MD -MF ${TARNISK_LOADER_LD}.d -MT ${TARNISK_LOADER_LD}
+          ${CMAKE_SOURCE_DIR}/boot/loader.ld.S -o ${TARNISK_LOADER_LD}
+  DEPENDS ${CMAKE_SOURCE_DIR}/boot/loader.ld.S
+  DEPFILE ${TARNISK_LOADER_LD}.d
+  COMMENT "the loader's link description" VERBATIM)
+add_custom_target(loader_link_description ALL DEPENDS ${TARNISK_LOADER_LD})
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/sim/demo_kernel/CMakeLists.txt)
   add_subdirectory(${CMAKE_SOURCE_DIR}/sim/demo_kernel ${CMAKE_BINARY_DIR}/demo_kernel)

@@ -3,9 +3,9 @@
 #include <stdint.h>
 
 #include "boot/halt.h"
+#include "boot/message_area.h"
 #include "console/console_write.h"
 #include "console/format_number.h"
-#include "image/message_area.h"
 
 // The closing write of every format: one NUL, which console_write does not send.
 LOADER_MESSAGE(00) static const char empty_text[] = "";

@@ -1,7 +1,7 @@
 // The boot sequence's texts, in the message area after the console's own.
 #pragma once
 
-#include "image/message_area.h"
+#include "boot/message_area.h"
 
 LOADER_MESSAGE(10) static const char banner_text[] = "\n\nTarnisk kernel loader for AR7XXX/AR9XXX\n";
 LOADER_MESSAGE(11) static const char authorship_text[] = "Copyright (C) 2026 The Tarnisk developers\n";

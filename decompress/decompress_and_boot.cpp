@@ -3,11 +3,11 @@
 
 #include <stdint.h>
 
+#include "boot/cache_ops.h"
 #include "boot/halt.h"
 #include "boot/layout.h"
 #include "console/console.h"
 #include "decompress/boot_messages.h"
-#include "decompress/cache_ops.h"
 #include "decompress/kernel_entry.h"
 #include "decompress/loader_variables.h"
 #include "decompress/lzma_decoder.h"

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+// Only the board has a kernel to enter: the main routine is not built for the host.
 #if defined(TARNISK_TARGET)
 
 [[noreturn]] inline void enter_kernel(uintptr_t entry, uint32_t a0, uint32_t a1, uint32_t a2,
@@ -15,9 +16,5 @@
                  :: "r"(entry), "r"(arg0), "r"(arg1), "r"(arg2), "r"(arg3));
     __builtin_unreachable();
 }
-
-#else
-
-[[noreturn]] void enter_kernel(uintptr_t entry, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3);
 
 #endif

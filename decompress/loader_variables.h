@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "boot/layout.h"
+
 // Literal context bits, literal position bits and position bits of the payload stream,
 // and where the decoder keeps its probability counters.
 struct lzma_properties {
@@ -23,7 +25,8 @@ struct loader_variables {
 };
 
 #if defined(TARNISK_TARGET)
-static_assert(sizeof(loader_variables) == 32, "the loader variables are eight 32-bit words");
+static_assert(sizeof(loader_variables) == layout::loader_variables_size,
+              "the loader variables are the block the link description reserves");
 #endif
 
 // Defined by the link description on the board; by the test on the host.

@@ -4,195 +4,162 @@
 // Contract: reads only [job.in, job.in_end); writes only the counters of the workspace and
 // [job.out, job.out + min(kernel_size, out_limit)); reads output only at or after job.out
 // and below the output count. Makes no call while it runs and keeps no state past return.
+//
+// One form of the code for every build: the board's loader, the host tests, the fuzzer and
+// the tools all run the same loops. They are shaped for the board's in-order core, where
+// every instruction counts and a plain branch is cheaper than a branch-free select.
 
 #include "decompress/lzma_decoder.h"
 
 #include "decompress/lzma_model.h"
 
-// The board's form of the hot loops (branches: every instruction counts on the in-order
-// core) or the host's (branch-free: mispredictions cost more than instructions). The host
-// tests build the board's form too, so the code that runs on the board is tested there.
-#if defined(__mips__) || defined(TARNISK_DECODER_BOARD_FORM)
-#define LZMA_BOARD_FORM 1
-#else
-#define LZMA_BOARD_FORM 0
-#endif
-// x86-64 hosts select with conditional moves; others, and the tests of the portable form,
-// with masks.
-#if defined(__x86_64__) && !defined(TARNISK_DECODER_PORTABLE_SELECT)
-#define LZMA_CMOV_SELECT 1
-#else
-#define LZMA_CMOV_SELECT 0
-#endif
+namespace {
+
+using namespace lzma;
+
+// ---- The state machine: 0..6 after a literal, 7..11 after a match, rep or short rep ----
+constexpr uint32_t state_after_literal(uint32_t state) {
+    return state < 4 ? 0 : state < 10 ? state - 3 : state - 6;
+}
+constexpr uint32_t state_after_match(uint32_t state) { return state < first_match_state ? 7 : 10; }
+constexpr uint32_t state_after_rep(uint32_t state) { return state < first_match_state ? 8 : 11; }
+constexpr uint32_t state_after_short_rep(uint32_t state) { return state < first_match_state ? 9 : 11; }
+
+// The format's transition tables, row by row, against the functions above.
+constexpr bool state_machine_is_the_formats() {
+    constexpr uint32_t after_literal[states] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 4, 5};
+    constexpr uint32_t after_match[states] = {7, 7, 7, 7, 7, 7, 7, 10, 10, 10, 10, 10};
+    constexpr uint32_t after_rep[states] = {8, 8, 8, 8, 8, 8, 8, 11, 11, 11, 11, 11};
+    constexpr uint32_t after_short_rep[states] = {9, 9, 9, 9, 9, 9, 9, 11, 11, 11, 11, 11};
+    for (uint32_t s = 0; s < states; s++) {
+        if (state_after_literal(s) != after_literal[s] || state_after_match(s) != after_match[s] ||
+            state_after_rep(s) != after_rep[s] || state_after_short_rep(s) != after_short_rep[s])
+            return false;
+    }
+    return true;
+}
+static_assert(state_machine_is_the_formats(), "state transitions");
+
+// ---- Counter updates (11-bit probabilities, adaptation shift 5) ----
+// After a 0: p + (2048 - p) / 32, computed as p - ((p - 2017) >> 5) with a signed shift,
+// which is the same counter with an immediate operand in place of a register kept for 2048.
+constexpr uint32_t prob_after_zero(uint32_t p) {
+    return p - static_cast<uint32_t>(static_cast<int32_t>(p - adapt_zero_offset) >> move_bits);
+}
+constexpr uint32_t prob_after_one(uint32_t p) { return p - (p >> move_bits); }
+
+constexpr bool zero_update_is_the_formats() {
+    for (uint32_t p = 1; p < bit_model_total; p++) {
+        if (prob_after_zero(p) != p + ((bit_model_total - p) >> move_bits)) return false;
+    }
+    return true;
+}
+static_assert(zero_update_is_the_formats(), "update after a 0");
+
+// The match copy moves 4-byte words on every build, so that the host runs the board's copy.
+using copy_word = uint32_t;
+// Loads and stores at any alignment, without a library call (lwl/lwr and swl/swr on MIPS).
+struct __attribute__((packed, may_alias)) unaligned_word {
+    copy_word value;
+};
+
+}  // namespace
 
 #define LZMA_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
 
-// The range decoder, open-coded so that range, code and the input position stay in
-// registers. Each bit normalises first, so that after the last symbol at most one
-// normalisation is left pending (the final test below).
-#define LZMA_NORMALIZE()                                  \
-    if (LZMA_UNLIKELY((range >> 24) == 0)) {       \
-        if (in == in_end) goto data_error;                \
-        range <<= 8;                                      \
-        code = (code << 8) | *in++;                       \
-    }
+// ---- The range decoder ----
+// Open-coded, so that range, code and the input position stay in registers; each needs a
+// `goto data_error` on exhausted input, which an inline function could not take. Each bit
+// normalises first, so that after the last symbol at most one normalisation is left
+// pending (the final test at the end).
+
+// range < range_top, tested as range's top byte being zero.
+#define LZMA_NORMALIZE()                                    \
+    do {                                                    \
+        if (LZMA_UNLIKELY((range >> range_top_bits) == 0)) { \
+            if (in == in_end) goto data_error;              \
+            range <<= 8;                                    \
+            code = (code << 8) | *in++;                     \
+        }                                                   \
+    } while (0)
 
 // Opens an adaptive bit on counter *prob; `code < bound` then means the bit is 0, and
-// exactly one of the two updates below must follow.
-// The counter is loaded before the normalisation, which does not touch it: on the board
-// the load then fills the branch delay slot instead of a nop.
-#define LZMA_BIT_BOUND(prob)                              \
-    prob_value = *(prob);                                 \
-    LZMA_NORMALIZE();                                     \
-    bound = (range >> lzma::bit_model_bits) * prob_value
+// exactly one of LZMA_BIT_ZERO and LZMA_BIT_ONE must follow. The counter is loaded before
+// the normalisation, which does not touch it: on the board the load then fills the
+// branch delay slot instead of a nop.
+#define LZMA_BIT_BOUND(prob)                                 \
+    do {                                                     \
+        prob_value = *(prob);                                \
+        LZMA_NORMALIZE();                                    \
+        bound = (range >> bit_model_bits) * prob_value;      \
+    } while (0)
 
-// p + (2048 - p) / 32 written as p - ((p - 2017) >> 5), shifted as a signed value: the
-// same counter, but with an immediate operand instead of a register kept for 2048.
-#define LZMA_BIT_ZERO(prob)                               \
-    range = bound;                                        \
-    *(prob) = prob_value - static_cast<uint32_t>(         \
-        static_cast<int32_t>(prob_value - lzma::adapt_zero_offset) >> lzma::move_bits)
+#define LZMA_BIT_ZERO(prob)                     \
+    do {                                        \
+        range = bound;                          \
+        *(prob) = prob_after_zero(prob_value);  \
+    } while (0)
 
-#define LZMA_BIT_ONE(prob)                                \
-    range -= bound;                                       \
-    code -= bound;                                        \
-    *(prob) = prob_value - (prob_value >> lzma::move_bits)
+#define LZMA_BIT_ONE(prob)                      \
+    do {                                        \
+        range -= bound;                         \
+        code -= bound;                          \
+        *(prob) = prob_after_one(prob_value);   \
+    } while (0)
 
 // One level of a bit tree whose node n has the children 2n and 2n + 1. `node` points at
 // the counter of node n, so the step is a move away from the root by n (+ the bit): no
 // index has to be turned into an address on every bit.
-#define LZMA_TREE_STEP(tree, node)                        \
-    LZMA_BIT_BOUND(node);                                 \
-    if (code < bound) {                                   \
-        LZMA_BIT_ZERO(node);                              \
-        node += node - (tree);                            \
-    } else {                                              \
-        LZMA_BIT_ONE(node);                               \
-        node += node - (tree) + 1;                        \
-    }
+#define LZMA_TREE_STEP(tree, node)         \
+    do {                                   \
+        LZMA_BIT_BOUND(node);              \
+        if (code < bound) {                \
+            LZMA_BIT_ZERO(node);           \
+            node += node - (tree);         \
+        } else {                           \
+            LZMA_BIT_ONE(node);            \
+            node += node - (tree) + 1;     \
+        }                                  \
+    } while (0)
 
-// Tree bits on the host. On an out-of-order core, literal, length and slot bits are the
-// least predictable branches of the decoder and a branch-free form pays; on the board's
-// in-order core every instruction counts and the plain branch is shorter.
-#if !LZMA_BOARD_FORM
-// One bit on the counter at `prob`, whose value `p` is already loaded, into `bit` (0 or 1),
-// with no branch but the normalisation's; `mask` is then all ones for a 1. Written with
-// masks, as the compiler turns a chain of selects back into branches.
-#define LZMA_HOST_BIT(prob, p, bit, mask)                                                \
-    LZMA_NORMALIZE();                                                                    \
-    bound = (range >> lzma::bit_model_bits) * (p);                                       \
-    const uint32_t bit = code >= bound;                                                  \
-    const uint32_t mask = 0u - bit;                                                      \
-    range = (bound & ~mask) | ((range - bound) & mask);                                  \
-    code -= bound & mask;                                                                \
-    /* p - ((p - k) >> 5), arithmetic shift: k = 0 gives p - p / 32 (bit 1), and   */   \
-    /* k = 2048 - 31 gives p + (2048 - p) / 32 (bit 0), both rounded as the format. */  \
-    *(prob) = (p) - static_cast<uint32_t>(                                               \
-        static_cast<int32_t>((p) - (lzma::adapt_zero_offset & ~mask)) >> lzma::move_bits)
+// A whole tree of `levels` bits, most significant first; `symbol` gets the bits. Two
+// bits a turn, so `levels` must be even.
+#define LZMA_TREE(tree, levels, symbol)                                        \
+    do {                                                                       \
+        static_assert((levels) % 2 == 0, "a tree walked two bits a turn");    \
+        uint32_t* const tree_ = (tree);                                        \
+        uint32_t* const leaves_ = tree_ + (1u << (levels));                    \
+        uint32_t* node_ = tree_ + 1;                                           \
+        do {                                                                   \
+            LZMA_TREE_STEP(tree_, node_);                                      \
+            LZMA_TREE_STEP(tree_, node_);                                      \
+        } while (node_ < leaves_);                                             \
+        symbol = static_cast<uint32_t>(node_ - leaves_);                       \
+    } while (0)
 
-// Picks `one` where `mask` is all ones, else `zero`.
-#define LZMA_SELECT(mask, zero, one) ((zero) ^ (((zero) ^ (one)) & (mask)))
-
-// A tree bit whose two children's counters are already loaded: the bit is decoded and the
-// next counter selected. On x86-64 the selects are conditional moves, which the compiler
-// will not emit for this pattern: each takes one cycle on the chain from one bit's
-// multiplication to the next, where masks take three.
-#if LZMA_CMOV_SELECT
-#define LZMA_HOST_TREE_BIT(prob, p, zero, one, bit)                                      \
-    LZMA_NORMALIZE();                                                                    \
-    bound = (range >> lzma::bit_model_bits) * (p);                                       \
-    const uint32_t bit = code >= bound;                                                  \
-    {                                                                                    \
-        uint32_t range_ = range - bound, code_ = code - bound;                           \
-        uint32_t p_new_ = (p) - ((p) >> lzma::move_bits);                                \
-        const uint32_t p_zero_ = (p) + ((lzma::bit_model_total - (p)) >> lzma::move_bits); \
-        uint32_t next_ = (one);                                                          \
-        __asm__("cmpl %[b], %[c]\n\t"                                                     \
-                "cmovbl %[b], %[r]\n\t"                                                   \
-                "cmovbl %[c], %[c1]\n\t"                                                  \
-                "cmovbl %[p0], %[p1]\n\t"                                                 \
-                "cmovbl %[z], %[n]"                                                      \
-                : [r] "+&r"(range_), [c1] "+&r"(code_), [p1] "+&r"(p_new_), [n] "+&r"(next_) \
-                : [b] "r"(bound), [c] "r"(code), [p0] "r"(p_zero_), [z] "r"(zero)         \
-                : "cc");                                                                 \
-        range = range_;                                                                  \
-        code = code_;                                                                    \
-        *(prob) = p_new_;                                                                \
-        p = next_;                                                                       \
-    }
-#else
-#define LZMA_HOST_TREE_BIT(prob, p, zero, one, bit)                                      \
-    LZMA_HOST_BIT(prob, p, bit, bit##_mask_);                                            \
-    p = LZMA_SELECT(bit##_mask_, zero, one)
-#endif
-
-// A tree of `levels` bits by node index. Both children's counters are loaded before the
-// bit is known, so that the next multiplication waits for a select and not for a load;
-// the last level has no children in the tree and loads none.
-#define LZMA_HOST_TREE(tree, levels, symbol)                                             \
-    {                                                                                    \
-        uint32_t* const tree_ = (tree);                                                  \
-        uintptr_t node_ = 1;                                                             \
-        uint32_t p_ = tree_[1];                                                          \
-        for (uint32_t i_ = 1; i_ < (levels); i_++) {                                     \
-            const uint32_t zero_ = tree_[2 * node_], one_ = tree_[2 * node_ + 1];       \
-            LZMA_HOST_TREE_BIT(tree_ + node_, p_, zero_, one_, bit_);                    \
-            node_ = 2 * node_ + bit_;                                                    \
-        }                                                                                \
-        LZMA_HOST_BIT(tree_ + node_, p_, last_, last_mask_);                             \
-        symbol = static_cast<uint32_t>(2 * node_ + last_ - (uintptr_t{1} << (levels)));  \
-    }
-#endif
-
-// One bit of a matched literal, on the counter its match bit selects; at the first bit
-// that differs from the match byte, goes to `differ`.
-#define LZMA_MATCHED_STEP(differ)                                                            \
-    {                                                                                        \
-        const uint32_t match_bit = match_byte & 0x400;                                       \
-        match_byte <<= 1;                                                                    \
-        prob = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(node + 0x100) + match_bit); \
-        LZMA_BIT_BOUND(prob);                                                                \
-        if (code < bound) {                                                                  \
-            LZMA_BIT_ZERO(prob);                                                             \
-            node += node - coder;                                                            \
-            if (match_bit) goto differ;                                                      \
-        } else {                                                                             \
-            LZMA_BIT_ONE(prob);                                                              \
-            node += node - coder + 1;                                                        \
-            if (!match_bit) goto differ;                                                     \
-        }                                                                                    \
-    }
-
-// A whole tree of `levels` bits, most significant first; `symbol` gets the bits. On the
-// board, two bits a turn, so `levels` must be even.
-#if LZMA_BOARD_FORM
-#define LZMA_TREE(tree, levels, symbol)                   \
-    {                                                     \
-        static_assert((levels) % 2 == 0, "a tree walked two bits a turn"); \
-        uint32_t* const tree_ = (tree);                   \
-        uint32_t* const leaves_ = tree_ + (1u << (levels)); \
-        uint32_t* node_ = tree_ + 1;                      \
-        do {                                              \
-            LZMA_TREE_STEP(tree_, node_);                 \
-            LZMA_TREE_STEP(tree_, node_);                 \
-        } while (node_ < leaves_);                        \
-        symbol = static_cast<uint32_t>(node_ - leaves_);  \
-    }
-#else
-#define LZMA_TREE(tree, levels, symbol) LZMA_HOST_TREE(tree, levels, symbol)
-#endif
-
-namespace {
-using machine_word = uintptr_t;
-// Loads and stores at any alignment, without a library call (lwl/lwr and swl/swr on MIPS).
-struct __attribute__((packed, may_alias)) unaligned_word {
-    machine_word value;
-};
-}  // namespace
+// One bit of a matched literal, on the counter of the matched tree its match bit selects;
+// at the first bit that differs from the match byte, goes to `differ`. The match byte is
+// kept shifted so that its next bit, masked, is at once the byte offset of the selected
+// matched tree from the first one.
+#define LZMA_MATCHED_STEP(differ)                                                           \
+    do {                                                                                    \
+        const uint32_t match_bit = match_byte & literal_tree_bytes;                        \
+        match_byte <<= 1;                                                                   \
+        prob = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(node + literal_tree_size) + \
+                                           match_bit);                                      \
+        LZMA_BIT_BOUND(prob);                                                               \
+        if (code < bound) {                                                                 \
+            LZMA_BIT_ZERO(prob);                                                            \
+            node += node - coder;                                                           \
+            if (match_bit) goto differ;                                                     \
+        } else {                                                                            \
+            LZMA_BIT_ONE(prob);                                                             \
+            node += node - coder + 1;                                                       \
+            if (!match_bit) goto differ;                                                    \
+        }                                                                                   \
+    } while (0)
 
 extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
-    using namespace lzma;
-
     uint32_t* const probs = job.workspace;
     const uint8_t* in = job.in;
     const uint8_t* const in_end = job.in_end;
@@ -220,7 +187,8 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
     uint32_t* prob;
     uint32_t state = 0;
     // rep0 is used by every match and matched literal; the three older distances only by
-    // matches, and they live in memory, which leaves registers for the loop's invariants.
+    // matches, so they are kept in memory, which on the board leaves registers for the
+    // loop's invariants.
     uint32_t rep0 = 1;
     uint32_t reps[4] = {1, 1, 1, 1};  // reps[1..3]; reps[0] is a scratch slot
     uint32_t prev_byte = 0;
@@ -244,21 +212,21 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
         uint32_t* len_coder;
         uint32_t len;
 
+        // ---- is_match: a 0 for a literal, a 1 for a match or a rep of some kind ----
         prob = probs + is_match + (state << pos_states_bits) + pos_state;
         LZMA_BIT_BOUND(prob);
         if (code < bound) {
-            // ---- literal: eight bits down the coder's tree, from its node 1 ----
             LZMA_BIT_ZERO(prob);
             if (dst == stop) goto data_error;
             uint32_t* const coder = reinterpret_cast<uint32_t*>(
                 literal_coders + ((count << 8 | prev_byte) & literal_mask) * literal_scale);
-#if LZMA_BOARD_FORM
-            uint32_t* const leaves = coder + 0x100;
+            uint32_t* const leaves = coder + literal_tree_size;
             uint32_t* node = coder + 1;
             // The next state is set here, where each path knows which half it is in.
             if (LZMA_UNLIKELY(state >= first_match_state)) goto matched_literal;
-            state = state < 4 ? 0 : state - 3;
-            // Two bits a turn: one test of the end for every two.
+            state = state_after_literal(state);
+
+            // ---- literal: eight bits down the coder's plain tree, two a turn ----
         literal_even:
             do {
                 LZMA_TREE_STEP(coder, node);
@@ -270,14 +238,13 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
             *dst++ = static_cast<uint8_t>(prev_byte);
             continue;
 
+            // ---- matched literal: the matched trees while the bits equal the byte at rep0 ----
         matched_literal:
-            state = state < 10 ? state - 3 : state - 6;
+            state = state_after_literal(state);
             {
-                // Matched literal: while the bits equal those of the byte at rep0, each
-                // bit has its counters in the group the match bit selects (0x100 + 0x100 *
-                // bit); from the first difference on, the plain tree. The match byte is
-                // kept three bits up, where its top bit is already the byte offset of the
-                // second group (0x100 counters).
+                // From the first difference on, the rest of the byte is the plain tree's.
+                // The match byte's bit 7 starts at the bit worth literal_tree_bytes.
+                static_assert(literal_tree_bytes == 0x80u << 3, "match byte shift");
                 uint32_t match_byte = static_cast<uint32_t>(*(dst - rep0)) << 3;
                 // Two bits a turn, as in the plain tree. A difference after an odd number
                 // of bits leaves an odd number to go, and the plain tree is entered at its
@@ -291,66 +258,20 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
         matched_differ_even:
             if (node < leaves) goto literal_even;
             goto literal_done;
-#else
-            if (state < first_match_state) {
-                state = state < 4 ? 0 : state - 3;
-            } else {
-                state = state < 10 ? state - 3 : state - 6;
-                // Matched literal: while the bits equal those of the byte at rep0, each
-                // bit has its counters in the group the match bit selects (0x100 + 0x100 *
-                // bit); from the first difference on, the plain tree.
-                // Branch-free, all eight bits: `matching` is 0x100 while the bits agree
-                // and 0 from the first difference on, so that the counter's offset
-                // from the node (0x100 + match bit, or nothing) needs no test. As in a
-                // plain tree, both possible next counters are loaded before the bit is
-                // known, except after the last bit.
-                uint32_t match_byte = static_cast<uint32_t>(*(dst - rep0)) << 1;
-                uintptr_t matching = 0x100;
-                uintptr_t match_bit = match_byte & 0x100;
-                uintptr_t index = 1;
-                prob = coder + 0x100 + match_bit + 1;
-                uint32_t p = *prob;
-#pragma GCC unroll 8
-                for (uint32_t i = 1; i < 8; i++) {
-                    match_byte <<= 1;
-                    const uintptr_t next_match_bit = match_byte & 0x100;
-                    // After a 0, matching survives where the match bit is 0; after a 1,
-                    // where it is 1.
-                    const uintptr_t matching_0 = matching & ~match_bit;
-                    const uintptr_t matching_1 = matching & match_bit;
-                    uint32_t* const prob_0 = coder + 2 * index + matching_0 + (next_match_bit & matching_0);
-                    uint32_t* const prob_1 = coder + 2 * index + 1 + matching_1 + (next_match_bit & matching_1);
-                    const uint32_t p_0 = *prob_0, p_1 = *prob_1;
-                    LZMA_HOST_TREE_BIT(prob, p, p_0, p_1, bit);
-                    const uintptr_t wide_mask = 0 - static_cast<uintptr_t>(bit);
-                    index = 2 * index + bit;
-                    matching = LZMA_SELECT(wide_mask, matching_0, matching_1);
-                    prob = reinterpret_cast<uint32_t*>(LZMA_SELECT(wide_mask, reinterpret_cast<uintptr_t>(prob_0),
-                                                                   reinterpret_cast<uintptr_t>(prob_1)));
-                    match_bit = next_match_bit;
-                }
-                LZMA_HOST_BIT(prob, p, last, last_mask);
-                prev_byte = static_cast<uint32_t>(2 * index + last - 0x100);
-                goto literal_done;
-            }
-            LZMA_HOST_TREE(coder, 8, prev_byte);
-        literal_done:
-            *dst++ = static_cast<uint8_t>(prev_byte);
-            continue;
-#endif
         }
         LZMA_BIT_ONE(prob);
 
+        // ---- is_rep: a 0 for a match with a new distance, a 1 for one of the four reps ----
         prob = probs + is_rep + state;
         LZMA_BIT_BOUND(prob);
         if (code < bound) {
-            // ---- match: a new distance follows the length ----
+            // ---- match: a new distance follows the length; the distances age by one ----
             LZMA_BIT_ZERO(prob);
             reps[3] = reps[2];
             reps[2] = reps[1];
             reps[1] = rep0;
             len_coder = probs + match_len;
-            state = state < first_match_state ? 7 : 10;
+            state = state_after_match(state);
         } else {
             LZMA_BIT_ONE(prob);
             prob = probs + is_rep_g0 + state;
@@ -360,15 +281,15 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                 prob = probs + is_rep0_long + (state << pos_states_bits) + pos_state;
                 LZMA_BIT_BOUND(prob);
                 if (code < bound) {
-                    // ---- short rep: one byte from rep0 ----
+                    // ---- short rep: one byte from rep0, never at output position 0 ----
                     LZMA_BIT_ZERO(prob);
                     if (dst == out || dst == stop) goto data_error;
                     prev_byte = *(dst - rep0);
                     *dst++ = static_cast<uint8_t>(prev_byte);
-                    state = state < first_match_state ? 9 : 11;
+                    state = state_after_short_rep(state);
                     continue;
                 }
-                LZMA_BIT_ONE(prob);
+                LZMA_BIT_ONE(prob);  // rep match 0: rep0 with a length
             } else {
                 // ---- rep match 1, 2 or 3: that distance moves to the front ----
                 LZMA_BIT_ONE(prob);
@@ -392,12 +313,12 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                 } while (--which != 0);
                 rep0 = distance;
             }
-            // ---- rep match (any of the four) ----
+            // ---- rep match (any of the four): its length from the rep-match coder ----
             len_coder = probs + rep_len;
-            state = state < first_match_state ? 8 : 11;
+            state = state_after_rep(state);
         }
 
-        // ---- length: 2..273, from the match or the rep-match coder ----
+        // ---- length: 2..273, a choice bit or two, then a low, middle or high tree ----
         {
             uint32_t* tree;
             uint32_t* leaves;
@@ -424,37 +345,33 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                     len = match_len_min + len_low_symbols + len_mid_symbols;
                 }
             }
-#if LZMA_BOARD_FORM
+            // The low and middle trees have 3 levels and the high one 8: one bit a turn.
             uint32_t* node = tree + 1;
             do {
                 LZMA_TREE_STEP(tree, node);
             } while (node < leaves);
             len += static_cast<uint32_t>(node - leaves);
-#else
-            // The high tree is the only one with more than 8 leaves.
-            uint32_t symbol;
-            LZMA_HOST_TREE(tree, leaves - tree > len_low_symbols ? len_high_bits : len_low_bits, symbol);
-            len += symbol;
-#endif
         }
 
         if (len_coder == probs + match_len) {
-            // ---- distance of a new match ----
+            // ---- distance slot: a 6-bit tree chosen by the length (2, 3, 4, 5 or more) ----
             const uint32_t len_state = len - match_len_min < dist_states - 1 ? len - match_len_min : dist_states - 1;
             uint32_t slot;
             LZMA_TREE(probs + dist_slot + (len_state << dist_slot_bits), dist_slot_bits, slot);
             uint32_t distance = slot;
             if (slot >= dist_model_start) {
+                // Slots 4 and up: the top two bits 1x, then footer_bits more.
                 const uint32_t footer_bits = (slot >> 1) - 1;
                 distance = 2 | (slot & 1);
                 uint32_t* reverse_tree;
                 uint32_t reverse_bits;
                 if (slot < dist_model_end) {
+                    // Slots 4..13: all footer bits from the slot's own reverse tree.
                     distance <<= footer_bits;
                     reverse_tree = probs + dist_special + distance - slot - 1;
                     reverse_bits = footer_bits;
                 } else {
-                    // Middle bits at probability one half, then the 4-bit align tree.
+                    // ---- direct bits: the middle of the distance at probability one half ----
                     // (Loops here and below are written bottom-tested: they run at least
                     // once, and the board's compiler at -Os would not rotate them.)
                     uint32_t i = footer_bits - align_bits;
@@ -462,26 +379,18 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                         i--;  // first, where it fills the normalisation's delay slot
                         LZMA_NORMALIZE();
                         range >>= 1;
-#if LZMA_BOARD_FORM
                         distance <<= 1;
                         if (code >= range) {
                             code -= range;
                             distance |= 1;
                         }
-#else
-                        // These bits are coin flips, and the branch above would be
-                        // mispredicted every other bit.
-                        const uint32_t bit = code >= range;
-                        code -= range & (0u - bit);
-                        distance = (distance << 1) | bit;
-#endif
                     } while (i != 0);
+                    // Then the low four bits from the align reverse tree.
                     distance <<= align_bits;
                     reverse_tree = probs + align;
                     reverse_bits = align_bits;
                 }
-                // Reverse tree: least significant bit first, bit i worth 1 << i.
-#if LZMA_BOARD_FORM
+                // ---- reverse tree: least significant bit first, bit i worth 1 << i ----
                 uint32_t* node = reverse_tree + 1;
                 const uint32_t top = 1u << reverse_bits;
                 uint32_t weight = 1;
@@ -497,25 +406,13 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                     }
                     weight <<= 1;
                 } while (weight != top);
-#else
-                // The low distance bits are the least predictable of all: no branch.
-                uintptr_t index = 1;
-                uint32_t shift = 0;
-                do {
-                    uint32_t* const counter = reverse_tree + index;
-                    const uint32_t p = *counter;
-                    LZMA_HOST_BIT(counter, p, bit, bit_mask);
-                    index = 2 * index + bit;
-                    distance += bit << shift;
-                } while (++shift != reverse_bits);
-#endif
             }
             // ---- end marker: distance 0xFFFFFFFF, whose count from 1 wraps to 0 ----
             if (distance == 0xFFFFFFFFu) break;
             rep0 = distance + 1;
         }
 
-        // ---- copy len bytes from rep0 back, byte by byte, so short distances repeat ----
+        // ---- copy: len bytes from rep0 back, as if byte by byte, so short distances repeat ----
         if (rep0 > count) goto data_error;
         {
             const uint32_t room = static_cast<uint32_t>(stop - dst);
@@ -524,17 +421,17 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
                 len = room;
             }
             uint8_t* const end = dst + len;
-            if (rep0 >= sizeof(machine_word) && len >= sizeof(machine_word)) {
+            if (rep0 >= sizeof(copy_word) && len >= sizeof(copy_word)) {
                 // A word at a time: with rep0 >= 4 each source word is complete before it
                 // is read, so this equals the byte-by-byte copy. The last word ends at
                 // `end`, rewriting up to three bytes just written with the same values.
-                uint8_t* const last = end - sizeof(machine_word);
+                uint8_t* const last = end - sizeof(copy_word);
                 const uint8_t* src = dst - rep0;
                 do {
                     reinterpret_cast<unaligned_word*>(dst)->value =
                         reinterpret_cast<const unaligned_word*>(src)->value;
-                    dst += sizeof(machine_word);
-                    src += sizeof(machine_word);
+                    dst += sizeof(copy_word);
+                    src += sizeof(copy_word);
                 } while (dst < last);
                 reinterpret_cast<unaligned_word*>(last)->value =
                     reinterpret_cast<const unaligned_word*>(last - rep0)->value;
@@ -549,8 +446,7 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
         }
     }
 
-    // The last symbol may have left range below 2^24; its byte must then exist, though it
-    // is not taken.
+    // ---- final normalisation test: a byte the last symbol left owing must exist, untaken ----
     if (range < range_top && in == in_end) goto data_error;
     return lzma_outcome::success;
 

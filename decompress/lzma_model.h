@@ -8,13 +8,14 @@
 namespace lzma {
 
 // Range coder.
-constexpr uint32_t range_top = 1u << 24;  // below this, one more input byte is shifted in
+constexpr uint32_t range_top_bits = 24;
+constexpr uint32_t range_top = 1u << range_top_bits;  // below this, one more input byte is shifted in
 constexpr uint32_t bit_model_bits = 11;
 constexpr uint32_t bit_model_total = 1u << bit_model_bits;
 constexpr uint32_t bit_model_initial = bit_model_total / 2;
 constexpr uint32_t move_bits = 5;
-// For the branch-free update: p - ((p - adapt_zero_offset) >> move_bits), shifted as a signed
-// value, equals p + ((bit_model_total - p) >> move_bits).
+// p - ((p - adapt_zero_offset) >> move_bits), shifted as a signed value, equals
+// p + ((bit_model_total - p) >> move_bits): the update after a 0 with an immediate operand.
 constexpr uint32_t adapt_zero_offset = bit_model_total - ((1u << move_bits) - 1);
 constexpr uint32_t range_start_bytes = 5;
 
@@ -57,11 +58,16 @@ constexpr uint32_t align = dist_special + 114;
 constexpr uint32_t match_len = align + (1u << align_bits);
 constexpr uint32_t rep_len = match_len + len_coder_size;
 constexpr uint32_t literal = rep_len + len_coder_size;
-constexpr uint32_t literal_coder_size = 0x300;
+// A literal coder: the plain tree of 0x100 counters, then the two matched trees (match bit 0,
+// match bit 1) of 0x100 each.
+constexpr uint32_t literal_tree_size = 0x100;
+constexpr uint32_t literal_tree_bytes = literal_tree_size * sizeof(uint32_t);
+constexpr uint32_t literal_coder_size = 3 * literal_tree_size;
 
 static_assert(is_rep == 192 && is_rep0_long == 240 && dist_slot == 432, "counter layout");
 static_assert(dist_special == 688 && align == 802 && match_len == 818, "counter layout");
 static_assert(rep_len == 1332 && literal == 1846 && len_coder_size == 514, "counter layout");
+static_assert(literal_coder_size == 0x300, "counter layout");
 
 }  // namespace lzma
 

@@ -21,13 +21,13 @@ distance_check_off_by_one|s/if (rep0 > count) goto data_error;/if (rep0 >= count
 short_rep_at_0_allowed|s/if (dst == out || dst == stop) goto data_error;/if (dst == stop) goto data_error;/
 cut_match_not_cut|s/                len = room;/                ;/
 cut_match_one_byte_long|s/                len = room;/                len = room + 1;/
-word_copy_at_distance_below_word|s/if (rep0 >= sizeof(machine_word) \&\& len/if (rep0 >= sizeof(machine_word) - 1 \&\& len/
+word_copy_at_distance_below_word|s/if (rep0 >= sizeof(\([a-z_]*\)) \&\& len/if (rep0 >= sizeof(\1) - 1 \&\& len/
 literal_position_bits_from_pb|s/(((1u << job.lp) - 1) << 8 | 0xFF)/(((1u << job.pb) - 1) << 8 | 0xFF)/
-short_rep_state_slip|s/state = state < first_match_state ? 9 : 11;/state = state < first_match_state ? 9 : 10;/
+short_rep_followed_as_a_rep_match|s/state = state_after_short_rep(state);/state = state_after_rep(state);/
 matched_literal_from_rep1|s/\*(dst - rep0)) << /*(dst - reps[1])) << /
 size_equal_to_room_taken_as_too_big|s/const bool cut_is_error = kernel_size > job.out_limit;/const bool cut_is_error = kernel_size >= job.out_limit;/
 literal_room_check_removed|s/            if (dst == stop) goto data_error;//
-input_end_unchecked_in_normalisation|s/        if (in == in_end) goto data_error;                \\/        \\/
+input_end_unchecked_in_normalisation|s/^\( *\)if (in == in_end) goto data_error;\( *\\\)$/\1\2/
 distance_length_class_capped_at_2|s/len - match_len_min < dist_states - 1 ? len - match_len_min : dist_states - 1;/len - match_len_min < dist_states - 2 ? len - match_len_min : dist_states - 2;/
 workspace_set_one_counter_too_far|s/for (uint32_t i = 0; i < counters; i++) probs\[i\]/for (uint32_t i = 0; i <= counters; i++) probs[i]/'
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the decoder's fuzz target with clang (libFuzzer, ASan, UBSan) twice, for the 64-bit
 # host and for 32 bits (-m32: the word size of the board), and runs each for a bounded count,
-# shared among workers (two per build, four processes side by side). The 64-bit build has liblzma as a third opinion beside the reference
-# decoder; the 32-bit one has no i386 liblzma to link and is judged by the reference alone.
+# shared among workers (two per build, four processes side by side). The 64-bit build has
+# liblzma as a third opinion beside the reference decoder; the 32-bit one has no i386
+# liblzma to link and is judged by the reference alone.
 #   fuzz/run.sh [runs]     default 200000 for each build; each corpus grows in build-fuzz/corpus-<bits>
 # TARNISK_FUZZ_SEED sets libFuzzer's seed (default 1; worker w uses seed + w);
 # TARNISK_FUZZ_WORKERS the workers per build (default 2); TARNISK_FUZZ_STATS=1 prints what was

@@ -1,64 +1,72 @@
 #include "sim/board.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 
 #include "boot/layout.h"
-#include "sim/elf_reader.h"
+#include "image/elf32.h"
+#include "image/hex.h"
 #include "sim/machine.h"
 
 namespace sim {
-namespace {
-
-constexpr uint32_t kseg0_base = 0x80000000u, kseg0_end = 0xA0000000u;
-
-std::string hex(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", v);
-    return text;
-}
-
-}  // namespace
 
 struct placement {
-    loadable_image image;
+    elf32::boot_segment image;
     uint32_t place, entry, code_size, loader_vars;
     std::optional<uint32_t> main_address;
 };
 
 namespace {
 
+uint32_t loader_symbol(const std::vector<uint8_t>& loader_elf, const char* name) {
+    uint32_t value = 0;
+    std::string why;
+    if (!elf32::find_symbol(loader_elf, name, value, why)) throw image_error("the loader ELF " + why);
+    return value;
+}
+
 placement place(const board_options& o) {
     if (o.ram_size < (1u << 20) || o.ram_size > max_ram_size || o.ram_size % 0x1000 != 0)
         throw image_error("RAM size " + std::to_string(o.ram_size) +
                           " must be a multiple of 4 KiB from 1 MiB to 256 MiB");
-    placement p{read_boot_image(o.image), 0, 0, 0, 0, std::nullopt};
+    placement p{{}, 0, 0, 0, 0, std::nullopt};
+    std::string why;
+    if (!elf32::read_boot_segment(o.image, p.image, why)) throw image_error(why);
     const uint32_t size = uint32_t(p.image.bytes.size());
     p.place = o.place_address.value_or(p.image.vaddr);
-    if (p.place < kseg0_base || p.place >= kseg0_end || p.place % 4 != 0)
-        throw image_error("the image is placed at " + hex(p.place) + ", which is not a word-aligned kseg0 address");
+    if (p.place < kseg0_base || p.place >= kseg1_base || p.place % 4 != 0)
+        throw image_error("the image is placed at " + hex32(p.place) + ", which is not a word-aligned kseg0 address");
     if (uint64_t(p.place - kseg0_base) + size > o.ram_size)
-        throw image_error("the image (" + std::to_string(size) + " bytes at " + hex(p.place) +
+        throw image_error("the image (" + std::to_string(size) + " bytes at " + hex32(p.place) +
                           ") does not fit in " + std::to_string(o.ram_size) + " bytes of RAM");
     p.entry = p.image.entry - p.image.vaddr + p.place;
 
     p.code_size = default_code_size;
     p.main_address = o.main_address;
     if (!o.loader_elf.empty()) {
-        const auto code_end = find_symbol(o.loader_elf, "__loader_code_end");
-        const auto main = find_symbol(o.loader_elf, "decompress_and_boot");
-        if (!code_end) throw image_error("the loader ELF has no symbol __loader_code_end");
-        if (!main) throw image_error("the loader ELF has no symbol decompress_and_boot");
-        if (*code_end < layout::link_address)
-            throw image_error("__loader_code_end " + hex(*code_end) + " lies below the link address");
-        p.code_size = *code_end - layout::link_address;
-        if (!p.main_address) p.main_address = *main;
+        const uint32_t code_end = loader_symbol(o.loader_elf, "__loader_code_end");
+        const uint32_t main = loader_symbol(o.loader_elf, "decompress_and_boot");
+        if (code_end < layout::link_address)
+            throw image_error("__loader_code_end " + hex32(code_end) + " lies below the link address");
+        p.code_size = code_end - layout::link_address;
+        if (!p.main_address) p.main_address = main;
     }
     if (o.code_size) p.code_size = *o.code_size;
     p.code_size = std::min(p.code_size, size);
     p.loader_vars = layout::copy_end_for(size);
     return p;
+}
+
+// The loader's failure texts as the serial line shows them.
+constexpr const char* bad_properties_text = "Incorrect LZMA stream properties!";
+constexpr const char* data_error_text = "failed, data error!";
+constexpr const char* print_engine_text = "fatal error in lp_Print!";
+
+halt_reason loader_halt_reason(const std::string& console) {
+    const auto shows = [&](const char* text) { return console.find(text) != std::string::npos; };
+    if (shows(print_engine_text)) return halt_reason::print_engine;
+    if (shows(bad_properties_text)) return halt_reason::bad_properties;
+    if (shows(data_error_text)) return halt_reason::data_error;
+    return halt_reason::unrecognised;
 }
 
 }  // namespace
@@ -83,19 +91,21 @@ const char* run_end_name(run_end e) {
     return "?";
 }
 
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw image_error("cannot open " + path);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw image_error("cannot read " + path);
-    return bytes;
+const char* halt_reason_name(halt_reason h) {
+    switch (h) {
+        case halt_reason::unrecognised: return "unrecognised";
+        case halt_reason::bad_properties: return "bad-properties";
+        case halt_reason::data_error: return "data-error";
+        case halt_reason::print_engine: return "print-engine-error";
+    }
+    return "?";
 }
 
 namespace {
 machine_config config_for(const board_options& o, const placement& p) {
     return machine_config{o.ram_size, p.place, p.entry, &p.image.bytes, o.args, o.status,
                           o.line_status_held_clear, p.code_size, p.main_address, p.loader_vars, o.budget,
-                          o.stop_at_kernel_entry, o.count_every_instruction, o.on_console};
+                          o.kernel_budget, o.stop_at_kernel_entry, o.count_every_instruction, o.on_console};
 }
 }  // namespace
 
@@ -120,6 +130,7 @@ run_result board::run() {
         located.console = std::move(r.console);
         r = std::move(located);
     }
+    if (r.outcome == outcome::halted) r.loader_halt = loader_halt_reason(r.console);
     return r;
 }
 

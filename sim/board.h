@@ -2,8 +2,8 @@
 // places an ELF image and jumps to it. One board runs once.
 //
 //   sim::board_options o;
-//   o.image = sim::read_file("tarnisk.elf");
-//   o.loader_elf = sim::read_file("loader.elf");   // symbols: main routine, end of code
+//   o.image = bytes of tarnisk.elf;            // all a true verdict needs
+//   o.loader_elf = bytes of loader.elf;        // optional: main routine, end of code
 //   sim::board b(o);
 //   sim::run_result r = b.run();
 //   std::vector<uint8_t> kernel = b.read_memory(0x80060000, size);
@@ -14,34 +14,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "sim/error.h"
+#include "sim/hardware.h"
 #include "sim/trace.h"
 
 namespace sim {
 
-// Every RAM word holds this before the image is placed, so "left as it was" can be checked.
-constexpr uint32_t ram_fill_word = 0xDEADBEEFu;  // executes as a reserved instruction: a runaway faults
-constexpr uint32_t default_ram_size = 64u << 20;
-constexpr uint32_t max_ram_size = 256u << 20;    // stays clear of the UART and the boot ROM
-constexpr uint32_t uart_physical_base = 0x18020000u;
-constexpr uint32_t uart_page_size = 0x1000u;
-constexpr uint32_t uart_transmit_holding = 0x00;
-constexpr uint32_t uart_line_status = 0x14;
-constexpr uint32_t uart_line_status_idle = 0x60;  // transmitter empty (0x20) and idle (0x40)
-constexpr uint32_t default_code_size = 16u << 10;
-constexpr uint32_t kernel_halt_scan_size = 64u << 10;
-constexpr uint64_t default_budget = 4'000'000'000ull;
 constexpr std::array<uint32_t, 4> default_args = {0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};
-
-// A file that cannot be read, or an image or option the board cannot take.
-struct image_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-std::vector<uint8_t> read_file(const std::string& path);  // throws image_error
 
 struct board_options {
     std::vector<uint8_t> image;          // the boot image: ELF32, big-endian MIPS, one PT_LOAD
@@ -52,12 +34,16 @@ struct board_options {
     bool line_status_held_clear = false; // the UART never reports its transmitter empty
 
     // Where the loader's code ends and its main routine begins. The loader ELF (linked at
-    // the link address) supplies both; explicit values win over it.
+    // the link address) supplies both; explicit values win over it. Kernel entry is seen
+    // without them: the first arrival at the load address after code ran from the link
+    // address.
     std::vector<uint8_t> loader_elf;
     std::optional<uint32_t> code_size;   // bytes of code from the blob's start
     std::optional<uint32_t> main_address;
 
     uint64_t budget = default_budget;    // at most this many instructions are executed
+    // After kernel entry, the kernel runs at most this many more.
+    uint64_t kernel_budget = default_kernel_budget;
     bool stop_at_kernel_entry = false;
     // Also count with a hook on every instruction (slow), into run_result::reference_instructions.
     bool count_every_instruction = false;

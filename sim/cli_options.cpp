@@ -7,9 +7,17 @@
 
 namespace sim {
 
-const char* const usage_text =
+const std::string usage_text =
     "usage: tarnisk-sim [options] IMAGE.elf\n"
-    "  --loader-elf PATH   the loader's inner link: main routine and end of code\n"
+    "Boots IMAGE.elf on the simulated board (RAM and the UART), prints its console, and\n"
+    "says what the loader did and, after kernel entry, what the kernel did.\n"
+    "  --kernel-budget N   instructions the kernel may run after its entry (default " +
+    std::to_string(default_kernel_budget) + ")\n"
+    "  --budget N          instructions the whole run may take (default " + std::to_string(default_budget) + ")\n"
+    "  --stop-at-kernel    end the run when the kernel is entered\n"
+    "  --report PATH       write the trace as JSON (checked before the run)\n"
+    "  --report-every-cache-op  list every cache operation in the report, not their runs\n"
+    "  --loader-elf PATH   the loader's inner link, for detail: main routine entry, end of code\n"
     "  --code-size N       bytes of loader code from the blob's start (default: from\n"
     "                      --loader-elf, else 16K)\n"
     "  --main ADDR         link address of the main routine (default: from --loader-elf)\n"
@@ -18,10 +26,15 @@ const char* const usage_text =
     "  --status V          CP0 Status at entry (default: the CPU's reset value)\n"
     "  --ram-size N        RAM in bytes, K/M suffix allowed (default 64M)\n"
     "  --lsr-clear         the UART never reports its transmitter empty\n"
-    "  --budget N          instruction budget (default 4000000000)\n"
-    "  --stop-at-kernel    end the run when the kernel is entered\n"
-    "  --report PATH       write the whole trace as JSON\n"
-    "exit status: 0 kernel entered, 1 halted, 2 budget exhausted, 3 fault, 4 usage or file error\n";
+    "exit status, the loader's outcome whatever the kernel did:\n"
+    "  0 kernel entered\n"
+    "  1 loader halted in an endless loop after none of its failure messages\n"
+    "  2 budget exhausted before kernel entry\n"
+    "  3 fault before kernel entry\n"
+    "  4 usage or file error: nothing was run\n"
+    "  5 loader halted: \"Incorrect LZMA stream properties!\"\n"
+    "  6 loader halted: \"failed, data error!\"\n"
+    "  7 loader hung: \"fatal error in lp_Print!\"\n";
 
 namespace {
 
@@ -67,7 +80,9 @@ cli_request parse_command_line(const std::vector<std::string>& args) {
         else if (a == "--ram-size") r.options.ram_size = parse_u32(a, value(), true);
         else if (a == "--lsr-clear") r.options.line_status_held_clear = true;
         else if (a == "--budget") r.options.budget = parse_number(a, value(), UINT64_MAX, false);
+        else if (a == "--kernel-budget") r.options.kernel_budget = parse_number(a, value(), UINT64_MAX, false);
         else if (a == "--stop-at-kernel") r.options.stop_at_kernel_entry = true;
+        else if (a == "--report-every-cache-op") r.report_every_cache_op = true;
         else if (a == "--report") r.report_path = value();
         else if (!a.empty() && a[0] == '-') throw usage_error("unknown option " + a);
         else if (r.image_path.empty()) r.image_path = a;
@@ -75,16 +90,6 @@ cli_request parse_command_line(const std::vector<std::string>& args) {
     }
     if (r.image_path.empty() && !r.help) throw usage_error("no image given");
     return r;
-}
-
-int exit_status(outcome o) {
-    switch (o) {
-        case outcome::kernel_entered: return 0;
-        case outcome::halted: return 1;
-        case outcome::budget_exhausted: return 2;
-        case outcome::fault: return 3;
-    }
-    return 3;
 }
 
 }  // namespace sim

@@ -16,14 +16,12 @@ struct usage_error : std::runtime_error {
 struct cli_request {
     board_options options;  // without the file contents, which the caller reads
     std::string image_path, loader_elf_path, report_path;
+    bool report_every_cache_op = false;
     bool help = false;
 };
 
 cli_request parse_command_line(const std::vector<std::string>& args);  // throws usage_error
-extern const char* const usage_text;
+extern const std::string usage_text;
 
-// Exit status of tarnisk-sim for each outcome; 4 is a usage or file error.
-int exit_status(outcome o);
-constexpr int exit_usage_or_file_error = 4;
 
 }  // namespace sim

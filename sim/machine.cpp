@@ -5,14 +5,12 @@
 #include <string>
 
 #include "boot/layout.h"
-#include "sim/board.h"
+#include "image/hex.h"
+#include "sim/error.h"
+#include "sim/hardware.h"
 
 namespace sim {
 namespace {
-
-constexpr uint32_t kseg0_base = 0x80000000u;
-constexpr uint32_t kseg2_base = 0xC0000000u;
-constexpr uint32_t segment_mask = 0x1FFFFFFFu;
 
 // Unicorn's MIPS exception numbers (its QEMU core's), as UC_HOOK_INTR reports them.
 std::string exception_name(uint32_t n) {
@@ -44,10 +42,6 @@ std::string access_name(uc_mem_type type) {
     }
 }
 
-uint32_t physical(uint32_t addr) {
-    return addr >= kseg0_base && addr < kseg2_base ? addr & segment_mask : addr;
-}
-
 void check(uc_err err, const char* what) {
     if (err != UC_ERR_OK) throw image_error(std::string("unicorn: ") + what + ": " + uc_strerror(err));
 }
@@ -55,7 +49,8 @@ void check(uc_err err, const char* what) {
 }  // namespace
 
 machine::machine(machine_config config)
-    : config_(std::move(config)), ram_(new uint8_t[config_.ram_size]), ram_size_(config_.ram_size) {
+    : config_(std::move(config)), ram_(new uint8_t[config_.ram_size]), ram_size_(config_.ram_size),
+      limit_(config_.budget) {
     check(uc_open(UC_ARCH_MIPS, uc_mode(UC_MODE_MIPS32 | UC_MODE_BIG_ENDIAN), &uc_), "open");
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_MIPS32_74KF), "cpu model");
 
@@ -88,10 +83,8 @@ machine::machine(machine_config config)
     for (const mips::found_site& f : mips::scan_code(blob.data(), code))
         for (uint32_t base : {config_.place, layout::link_address})
             add_site(base + f.offset, std::make_pair(f.kind, f.word), false, false);
-    if (config_.main_address) {
-        add_site(*config_.main_address, std::nullopt, true, false);
-        add_site(layout::load_address, std::nullopt, false, true);
-    }
+    if (config_.main_address) add_site(*config_.main_address, std::nullopt, true, false);
+    add_site(layout::load_address, std::nullopt, false, true);
     hook_sites();
 }
 
@@ -133,7 +126,7 @@ void machine::arm_kernel_halts() {
 // The block that would pass the budget was stopped before it ran; run it again with a hook
 // on the first instruction beyond the budget, so that everything before it still happens.
 void machine::arm_last_stretch() {
-    const uint64_t remaining = config_.budget - done_;
+    const uint64_t remaining = limit_ - done_;
     const uint32_t start = stop_pc_;
     stretch_end_ = start + uint32_t(remaining) * 4;
     uc_hook h;
@@ -158,7 +151,7 @@ uint32_t machine::word(uint32_t addr) const {
 std::vector<uint8_t> machine::read(uint32_t addr, uint32_t len) const {
     const uint64_t p = physical(addr);
     if (p + len > ram_size_)
-        throw image_error("read of " + std::to_string(len) + " bytes at address " + std::to_string(addr) +
+        throw image_error("read of " + std::to_string(len) + " bytes at address " + hex32(addr) +
                           " lies outside RAM");
     return std::vector<uint8_t>(ram_.get() + p, ram_.get() + p + len);
 }
@@ -187,17 +180,16 @@ void machine::stop(stop_reason why, uint32_t pc) {
 
 void machine::on_block(uc_engine*, uint64_t addr, uint32_t size, void* self) {
     machine& m = *static_cast<machine*>(self);
-    if (m.inert_) return;
     m.done_ += m.block_insns_;
     m.block_address_ = uint32_t(addr);
     m.block_insns_ = size / 4;
-    if (!m.stretch_active_ && m.done_ + m.block_insns_ > m.config_.budget)
+    if (addr >= layout::link_address && addr < kseg1_base) m.ran_from_link_ = true;
+    if (!m.stretch_active_ && m.done_ + m.block_insns_ > m.limit_)
         m.stop(stop_reason::budget_block, uint32_t(addr));
 }
 
 void machine::on_every_instruction(uc_engine*, uint64_t addr, uint32_t, void* self) {
     machine& m = *static_cast<machine*>(self);
-    if (m.inert_) return;
     m.reference_calls_++;
     m.reference_last_pc_ = uint32_t(addr);
 }
@@ -208,17 +200,17 @@ void machine::on_probe(uc_engine*, uint64_t addr, uint32_t, void* self) {
 
 void machine::on_stretch(uc_engine*, uint64_t addr, uint32_t, void* self) {
     machine& m = *static_cast<machine*>(self);
-    if (m.stretch_active_ && uint32_t(addr) == m.stretch_end_ && !m.inert_) m.stop(stop_reason::budget, m.stretch_end_);
+    if (m.stretch_active_ && uint32_t(addr) == m.stretch_end_) m.stop(stop_reason::budget, m.stretch_end_);
 }
 
 void machine::on_site(uc_engine*, uint64_t, uint32_t, void* p) {
     site& s = *static_cast<site*>(p);
-    if (!s.owner->inert_ && s.owner->reason_ == stop_reason::none) s.owner->visit_site(s);
+    if (s.owner->reason_ == stop_reason::none) s.owner->visit_site(s);
 }
 
 void machine::visit_site(site& s) {
     const uint32_t pc = s.address;
-    if (s.kernel_entry && main_entered_ && !kernel_entered_) {
+    if (s.kernel_entry && ran_from_link_ && !kernel_entered_) {
         kernel_entered_ = true;
         result_.kernel_entry = kernel_entry{count_at(pc), reg(UC_MIPS_REG_SP), reg(UC_MIPS_REG_CP0_STATUS),
                                             {reg(UC_MIPS_REG_A0), reg(UC_MIPS_REG_A1), reg(UC_MIPS_REG_A2),
@@ -267,10 +259,12 @@ void machine::visit_site(site& s) {
 
 bool machine::on_invalid(uc_engine*, uc_mem_type type, uint64_t addr, int, int64_t, void* self) {
     machine& m = *static_cast<machine*>(self);
-    if (m.inert_) return false;
     const uint32_t pc = type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT ? uint32_t(addr)
                                                                                    : m.reg(UC_MIPS_REG_PC);
-    m.result_.fault = fault_record{access_name(type), pc, uint32_t(addr), 0};
+    const memory_access access = type == UC_MEM_READ_UNMAPPED || type == UC_MEM_READ_PROT     ? memory_access::read
+                                 : type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT ? memory_access::write
+                                                                                             : memory_access::fetch;
+    m.result_.fault = fault_record{access_name(type), pc, uint32_t(addr), 0, access};
     m.reason_ = stop_reason::fault;
     m.stop_pc_ = pc;
     return false;  // Unicorn ends the run with the matching error
@@ -278,7 +272,6 @@ bool machine::on_invalid(uc_engine*, uc_mem_type type, uint64_t addr, int, int64
 
 void machine::on_interrupt(uc_engine*, uint32_t number, void* self) {
     machine& m = *static_cast<machine*>(self);
-    if (m.inert_) return;
     m.exception_ = number;
     m.stop(stop_reason::exception, 0);
 }
@@ -287,16 +280,13 @@ uint64_t machine::on_uart_read(uc_engine*, uint64_t offset, unsigned size, void*
     machine& m = *static_cast<machine*>(self);
     uint32_t value = 0;
     if (offset == uart_line_status && !m.config_.line_status_held_clear) value = uart_line_status_idle;
-    if (!m.inert_) {
-        const uint32_t pc = m.reg(UC_MIPS_REG_PC);
-        m.result_.uart.push_back({uart_access::read, uint8_t(size), uint16_t(offset), value, pc, m.count_at(pc)});
-    }
+    const uint32_t pc = m.reg(UC_MIPS_REG_PC);
+    m.result_.uart.push_back({uart_access::read, uint8_t(size), uint16_t(offset), value, pc, m.count_at(pc)});
     return value;
 }
 
 void machine::on_uart_write(uc_engine*, uint64_t offset, unsigned size, uint64_t value, void* self) {
     machine& m = *static_cast<machine*>(self);
-    if (m.inert_) return;
     const uint32_t pc = m.reg(UC_MIPS_REG_PC);
     m.result_.uart.push_back(
         {uart_access::write, uint8_t(size), uint16_t(offset), uint32_t(value), pc, m.count_at(pc)});
@@ -341,6 +331,7 @@ run_result machine::run(std::optional<unlocated_fault> probe) {
         if (reason_ == stop_reason::kernel_pause) {
             settle(stop_pc_);
             stretch_active_ = false;  // the stretch belonged to the block before the kernel
+            if (config_.kernel_budget < limit_ - done_) limit_ = done_ + config_.kernel_budget;
             if (config_.stop_at_kernel_entry) {
                 result_.end = run_end::kernel_entry_stop;
                 break;

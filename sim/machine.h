@@ -1,5 +1,5 @@
 // One Unicorn engine set up as the board, with the hooks that trace a boot. Internal to
-// the simulator: tests and the command line use sim::board.
+// the simulator: tests and the command line use sim::board (sim/board.h).
 #pragma once
 
 #include <unicorn/unicorn.h>
@@ -30,6 +30,7 @@ struct machine_config {
     std::optional<uint32_t> main_address;
     uint32_t loader_vars;
     uint64_t budget;
+    uint64_t kernel_budget;  // more instructions after kernel entry
     bool stop_at_kernel_entry;
     bool count_every_instruction;
     std::function<void(char)> on_console;
@@ -48,7 +49,7 @@ public:
     machine(const machine&) = delete;
     machine& operator=(const machine&) = delete;
 
-    // Runs from the entry until a halt, the budget, a fault or (by option) kernel entry.
+    // Runs from the entry until a halt, a budget, a fault or (by option) kernel entry.
     // With `probe`, the run is a replay that pins down an exception inside that block.
     run_result run(std::optional<unlocated_fault> probe = std::nullopt);
     std::optional<unlocated_fault> fault_to_locate() const { return to_locate_; }
@@ -107,7 +108,13 @@ private:
     stop_reason reason_ = stop_reason::none;
     uint32_t stop_pc_ = 0;
     uint32_t exception_ = 0;
-    bool main_entered_ = false, kernel_entered_ = false, inert_ = false;
+    bool main_entered_ = false, kernel_entered_ = false;
+    // Code has run at or above the link address: the loader has left start-up, so the next
+    // arrival at the load address is the kernel's entry.
+    bool ran_from_link_ = false;
+    // The run stops before the instruction this many completed ones in: the budget, or
+    // after kernel entry the kernel's share of it.
+    uint64_t limit_ = 0;
     // The budget ends inside a block: that block runs once more up to this address.
     bool stretch_active_ = false;
     uint32_t stretch_end_ = 0;

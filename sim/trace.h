@@ -20,8 +20,13 @@ enum class outcome {
 // How the emulation itself stopped; with kernel_entered it tells what the kernel did.
 enum class run_end { halt, budget, fault, kernel_entry_stop };
 
+// Which of the loader's failures a halt before kernel entry follows, by the text the
+// console shows last; unrecognised for a loop after none of them.
+enum class halt_reason { unrecognised, bad_properties, data_error, print_engine };
+
 const char* outcome_name(outcome o);  // "kernel-entered", "halted", ...
 const char* run_end_name(run_end e);  // "halt", "budget", "fault", "kernel-entry-stop"
+const char* halt_reason_name(halt_reason h);  // "unrecognised", "bad-properties", "data-error", "print-engine-error"
 
 struct uart_access {
     enum kind_t : uint8_t { read, write } kind;
@@ -69,11 +74,15 @@ struct halt_record {
     uint64_t count;
 };
 
+// What a fault that met memory with nothing behind it tried to do there.
+enum class memory_access { none, read, write, fetch };
+
 struct fault_record {
     std::string kind;  // "unmapped read", "address error (load or fetch)", "reserved instruction", ...
     uint32_t pc;       // the instruction that faulted
     uint32_t address;  // the address it could not use (the pc itself when no data address is involved)
     uint64_t count;
+    memory_access access = memory_access::none;  // none for CPU exceptions
 };
 
 struct run_result {
@@ -88,7 +97,8 @@ struct run_result {
     std::vector<sync_op> syncs;
     std::optional<sim::main_entry> main_entry;
     std::optional<sim::kernel_entry> kernel_entry;
-    std::optional<halt_record> halt;
+    std::optional<halt_record> halt;  // the loader's, or with kernel_entered the kernel's
+    std::optional<halt_reason> loader_halt;  // with outcome halted
     std::optional<fault_record> fault;
     // Only with board_options::count_every_instruction: the same count taken one instruction
     // at a time, to check the cheap count against.

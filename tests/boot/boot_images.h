@@ -8,9 +8,17 @@
 
 #include "boot/layout.h"
 #include "image/elf32.h"
+#include "image/file_io.h"
 #include "sim/board.h"
 
 namespace boot_test {
+
+inline std::vector<uint8_t> read_file(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    EXPECT_TRUE(read_input_file(path, bytes, why)) << path << ": " << why;
+    return bytes;
+}
 
 struct built_image {
     std::string dir;
@@ -31,9 +39,9 @@ inline const built_image& image_named(const std::string& name) {
         if (b->dir == dir) return *b;
     auto b = std::make_unique<built_image>();
     b->dir = dir;
-    b->image = sim::read_file(dir + "/tarnisk.elf");
-    b->loader_elf = sim::read_file(dir + "/loader.elf");
-    b->blob = sim::read_file(dir + "/loader.bin");
+    b->image = read_file(dir + "/tarnisk.elf");
+    b->loader_elf = read_file(dir + "/loader.elf");
+    b->blob = read_file(dir + "/loader.bin");
     cache.push_back(std::move(b));
     return *cache.back();
 }

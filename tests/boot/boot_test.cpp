@@ -25,7 +25,7 @@ std::string hex8(uint32_t v) {
 }
 
 std::vector<uint8_t> fixture(const std::string& name) {
-    return sim::read_file(std::string(TARNISK_BOOT_FIXTURES_DIR) + "/" + name);
+    return read_file(std::string(TARNISK_BOOT_FIXTURES_DIR) + "/" + name);
 }
 
 // The final pass: the cache operations after the main routine was entered.
@@ -96,7 +96,7 @@ TEST(Boot, KernelIsDecodedInPlaceAndNothingElseChanges) {
     sim::board& b = booted.board;
     const sim::run_result& r = booted.result;
     ASSERT_EQ(r.outcome, sim::outcome::kernel_entered);
-    const std::vector<uint8_t> kernel = sim::read_file(TARNISK_DEMO_KERNEL);
+    const std::vector<uint8_t> kernel = read_file(TARNISK_DEMO_KERNEL);
     const uint32_t kernel_size = static_cast<uint32_t>(kernel.size());
     const uint32_t blob_size = static_cast<uint32_t>(img.blob.size());
     ASSERT_LT(kernel_size, blob_size) << "the checks below assume the demo kernel is the shorter";
@@ -129,7 +129,7 @@ TEST(Boot, FinalCachePassCoversTheDeclaredSize) {
         const char* image;
         uint32_t lines;
     };
-    const uint32_t demo_size = static_cast<uint32_t>(sim::read_file(TARNISK_DEMO_KERNEL).size());
+    const uint32_t demo_size = static_cast<uint32_t>(read_file(TARNISK_DEMO_KERNEL).size());
     const pass_case cases[] = {
         {"boot_size_0", 0},
         {"boot_kernel_1", 1},
@@ -153,7 +153,7 @@ TEST(Boot, FinalCachePassCoversTheDeclaredSize) {
 }
 
 TEST(Boot, EarlyEndMarkerAndUnknownSizeDecodeTheWholeKernel) {
-    const std::vector<uint8_t> kernel = sim::read_file(TARNISK_DEMO_KERNEL);
+    const std::vector<uint8_t> kernel = read_file(TARNISK_DEMO_KERNEL);
     for (const char* name : {"boot_early_end", "boot_unknown_size"}) {
         SCOPED_TRACE(name);
         booted_to_kernel booted(options_for(image_named(name)));

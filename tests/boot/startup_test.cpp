@@ -11,6 +11,9 @@ using namespace boot_test;
 
 constexpr uint8_t cp0_count = 9, cp0_compare = 11, cp0_status = 12, cp0_cause = 13, cp0_config = 16,
                   cp0_watchlo = 18, cp0_watchhi = 19;
+// The architecture's cache operation codes, written out here rather than taken from the
+// loader's header, so that a wrong code there fails these tests.
+constexpr uint8_t hit_writeback_inv_d = 0x15, hit_invalidate_i = 0x10;
 
 // Everything that happened before the main routine was entered.
 template <typename Event>
@@ -48,7 +51,8 @@ TEST_P(StartedAt, EntersTheMainRoutineWithItsStateSet) {
 
     EXPECT_EQ(m.args, args);
     EXPECT_EQ(m.sp, img.symbol("__loader_initial_sp"));
-    EXPECT_EQ(m.sp, img.copy_end() + 32 + 8192 - 16);
+    EXPECT_EQ(m.sp, img.copy_end() + layout::loader_variables_size + layout::stack_size -
+                        layout::initial_stack_gap);
     // ra: where the position probe returned, at the run address.
     EXPECT_EQ(m.ra, img.symbol("probe_return") - layout::link_address + GetParam().place);
     for (uint32_t word : m.loader_vars) EXPECT_EQ(word, 0u);
@@ -63,13 +67,14 @@ TEST_P(StartedAt, EntersTheMainRoutineWithItsStateSet) {
     }
     // Each copied line: data write-back-invalidate, then instruction invalidate, up to
     // but not including the copy end; then one sync.
-    const uint32_t lines = (img.copy_end() - layout::link_address) / 32;
+    constexpr uint32_t line_size = layout::cache_line_size;
+    const uint32_t lines = (img.copy_end() - layout::link_address) / line_size;
     ASSERT_EQ(ops.size(), 2 * lines);
     for (uint32_t i = 0; i < lines; i++) {
-        ASSERT_EQ(ops[2 * i].op, 0x15) << i;
-        ASSERT_EQ(ops[2 * i + 1].op, 0x10) << i;
-        ASSERT_EQ(ops[2 * i].address, layout::link_address + 32 * i);
-        ASSERT_EQ(ops[2 * i + 1].address, layout::link_address + 32 * i);
+        ASSERT_EQ(ops[2 * i].op, hit_writeback_inv_d) << i;
+        ASSERT_EQ(ops[2 * i + 1].op, hit_invalidate_i) << i;
+        ASSERT_EQ(ops[2 * i].address, layout::link_address + line_size * i);
+        ASSERT_EQ(ops[2 * i + 1].address, layout::link_address + line_size * i);
     }
     ASSERT_EQ(syncs.size(), 1u);
     EXPECT_GT(syncs[0].count, ops.back().count);
@@ -82,7 +87,7 @@ TEST_P(StartedAt, EntersTheMainRoutineWithItsStateSet) {
               b.read_memory(GetParam().place + static_cast<uint32_t>(img.blob.size()), gap));
     // Nothing beyond the copy end was written by the copy: the variables were zeroed, and
     // the word after them still holds the fill (the stack is used only from its top).
-    EXPECT_EQ(b.read_word(img.copy_end() + 32), sim::ram_fill_word);
+    EXPECT_EQ(b.read_word(img.copy_end() + layout::loader_variables_size), sim::ram_fill_word);
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, StartedAt,
@@ -92,9 +97,6 @@ INSTANTIATE_TEST_SUITE_P(Startup, StartedAt,
                          [](const auto& info) { return info.param.name; });
 
 TEST(Startup, WritesCoprocessorZeroInOrder) {
-    struct status_case {
-        uint32_t at_entry;
-    };
     for (uint32_t status : {0x00000000u, 0x20400004u, 0x0000FF17u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(testing::Message() << std::hex << status);
         sim::board_options o = options_for(demo_image());

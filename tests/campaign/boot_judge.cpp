@@ -64,10 +64,10 @@ const char* boot_ending_name(boot_ending e) {
 
 bool read_image_map(const std::vector<uint8_t>& image, const std::vector<uint8_t>& loader_elf, image_map& map,
                     std::string& why) {
-    elf32::header h;
-    if (!elf32::read_header(image, h, why)) return false;
-    if (h.phnum != 1) return why = "not one program header", false;
-    const elf32::program_header ph = elf32::read_program_header(image, h, 0);
+    elf32::file_contents contents;
+    if (!elf32::read_file_contents(image, contents, why)) return false;
+    if (contents.program_headers.size() != 1) return why = "not one program header", false;
+    const elf32::program_header ph = contents.program_headers[0];
     uint32_t start = 0, end = 0, stack_top = 0;
     if (!elf32::find_symbol(loader_elf, "payload_stream_start", start) ||
         !elf32::find_symbol(loader_elf, "payload_stream_end", end) ||

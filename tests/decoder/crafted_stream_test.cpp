@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 
 #include "decompress/lzma_model.h"
+#include "tests/decoder/case_name.h"
 #include "tests/decoder/decoder_harness.h"
 #include "tests/decoder/lzma_test_encoder.h"
 
@@ -100,6 +102,9 @@ const crafted_case crafted_cases[] = {
      }, use_output_size, 1024, ok, all_output},
 };
 
+// Failure messages name the case by its fact.
+void PrintTo(const crafted_case& c, std::ostream* os) { *os << c.fact; }
+
 class crafted_stream : public ::testing::TestWithParam<crafted_case> {};
 
 TEST_P(crafted_stream, decodes_as_stated) {
@@ -121,7 +126,8 @@ TEST_P(crafted_stream, decodes_as_stated) {
         << c.fact;
 }
 
-INSTANTIATE_TEST_SUITE_P(facts, crafted_stream, ::testing::ValuesIn(crafted_cases));
+INSTANTIATE_TEST_SUITE_P(facts, crafted_stream, ::testing::ValuesIn(crafted_cases),
+                         [](const auto& info) { return case_name(info.param.fact); });
 
 bytes hello_stream() {
     lzma_test_encoder e(3, 0, 2);

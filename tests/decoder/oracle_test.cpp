@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "boot/layout.h"
 #include "decompress/payload_header.h"
 #include "tests/decoder/decoder_harness.h"
 #include "tests/decoder/lzma_oracle.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t load_area = 24772608;
+constexpr uint32_t load_area = layout::load_area_size;
 
 // Raw stream with the true size in the header, decoded as the loader does it, and by liblzma.
 void expect_round_trip_raw(const bytes& payload, uint32_t lc, uint32_t lp, uint32_t pb, uint32_t preset,

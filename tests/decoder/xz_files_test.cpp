@@ -1,9 +1,11 @@
 // XZ Utils' LZMA1 test files, read through the header step and decoded as the boot does.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "decompress/payload_header.h"
+#include "tests/decoder/case_name.h"
 #include "tests/decoder/decoder_harness.h"
 #include "tests/decoder/lzma_oracle.h"
 #include "tests/fakes/fakes.h"
@@ -29,6 +31,8 @@ const xz_file_case xz_file_cases[] = {
     {"bad-too_small_size-without_eopm-3.lzma", lzma_outcome::success, "Hello\nYel"},  // its text is "Hello\nYellow\nWorld!\n",
 };
 
+void PrintTo(const xz_file_case& c, std::ostream* os) { *os << c.file; }
+
 class xz_file : public ::testing::TestWithParam<xz_file_case> {};
 
 TEST_P(xz_file, decodes_with_the_loaders_outcome) {
@@ -48,6 +52,10 @@ TEST_P(xz_file, decodes_with_the_loaders_outcome) {
     EXPECT_EQ(run.area[text.size()], area_fill);
 }
 
-INSTANTIATE_TEST_SUITE_P(files, xz_file, ::testing::ValuesIn(xz_file_cases));
+// Named by the file, without its ".lzma".
+INSTANTIATE_TEST_SUITE_P(files, xz_file, ::testing::ValuesIn(xz_file_cases), [](const auto& info) {
+    const std::string file = info.param.file;
+    return case_name(file.substr(0, file.rfind('.')));
+});
 
 }  // namespace

@@ -2,14 +2,12 @@
 
 #include "boot/halt.h"
 #include "console/uart_access.h"
-#include "decompress/cache_ops.h"
 
 loader_variables loader_vars;
 
 namespace fake {
 
 uart_state uart;
-std::vector<cache_event> cache_events;
 
 std::string uart_state::console() const {
     std::string text;
@@ -26,7 +24,6 @@ unsigned uart_state::stores() const {
 
 void reset() {
     uart = uart_state{};
-    cache_events.clear();
     loader_vars = loader_variables{};
 }
 
@@ -49,14 +46,6 @@ uint32_t uart_read_line_status() {
 void uart_write_transmit_holding(uint32_t word) {
     fake::uart.events.push_back({fake::uart_event::store, word});
     ++fake::uart.store_count;
-}
-
-void dcache_writeback_invalidate_line(uint32_t line) {
-    fake::cache_events.push_back({cache_op::hit_writeback_invalidate_d, line});
-}
-
-void icache_invalidate_line(uint32_t line) {
-    fake::cache_events.push_back({cache_op::hit_invalidate_i, line});
 }
 
 void halt_forever() { throw fake::halted{}; }

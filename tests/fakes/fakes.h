@@ -1,5 +1,5 @@
-// Host stand-ins for the board: the UART, the cache operations, the halt and the
-// loader variables block. Tests reset them, run loader code and read what it did.
+// Host stand-ins for the board: the UART, the halt and the loader variables block.
+// Tests reset them, run loader code and read what it did.
 #pragma once
 
 #include <cstddef>
@@ -40,12 +40,6 @@ struct uart_state {
     unsigned stores() const;
 };
 extern uart_state uart;
-
-struct cache_event {
-    unsigned op;  // 0x15 data write-back-invalidate, 0x10 instruction invalidate
-    uint32_t line;
-};
-extern std::vector<cache_event> cache_events;
 
 // Clears every recording and the loader variables block.
 void reset();

@@ -36,11 +36,13 @@ class DemoImage : public ::testing::Test {
         loader_elf = load(dir + "/loader.elf");
         stream = load(dir + "/payload.lzma");
         std::string why;
-        ASSERT_TRUE(read_header(image, h, why)) << why;
+        ASSERT_TRUE(read_file_contents(image, contents, why)) << why;
+        h = contents.h;
         ASSERT_EQ(h.shnum, 5);
     }
     const std::string dir = TARNISK_DEMO_IMAGE_DIR;
     std::vector<uint8_t> image, blob, loader_elf, stream;
+    file_contents contents;
     header h;
 };
 
@@ -64,7 +66,7 @@ TEST_F(DemoImage, HeaderNamesABigEndianMipsExecutableWithoutFlags) {
 }
 
 TEST_F(DemoImage, OneReadExecuteSegmentHoldsTheBlobAtTheLoadAddress) {
-    program_header p = read_program_header(image, h, 0);
+    program_header p = contents.program_headers.at(0);
     EXPECT_EQ(p.type, pt_load);
     EXPECT_EQ(p.offset, 0x1000u);
     EXPECT_EQ(p.vaddr, layout::load_address);
@@ -91,13 +93,13 @@ TEST_F(DemoImage, SectionsAreExactlyTextSymtabStrtabShstrtab) {
         {".strtab", sht_strtab, 0, 0, 81, 0, 0, 1, 0},
         {".shstrtab", sht_strtab, 0, 0, 33, 0, 0, 1, 0},
     };
-    section_header names = read_section_header(image, h, 4);
+    section_header names = contents.sections.at(4);
     uint32_t expected_offset = 0x1000;
     for (unsigned i = 0; i < 5; i++) {
         SCOPED_TRACE(i);
-        section_header s = read_section_header(image, h, i);
+        section_header s = contents.sections.at(i);
         const expected_section& e = table[i];
-        EXPECT_EQ(read_string(image, names, s.name), e.name);
+        EXPECT_EQ(contents.section_names.at(i), e.name);
         EXPECT_EQ(s.type, e.type);
         EXPECT_EQ(s.flags, e.flags);
         EXPECT_EQ(s.addr, e.addr);
@@ -114,7 +116,7 @@ TEST_F(DemoImage, SectionsAreExactlyTextSymtabStrtabShstrtab) {
     }
     const std::string shstrtab(image.begin() + names.offset, image.begin() + names.offset + names.size);
     EXPECT_EQ(shstrtab, std::string("\0.symtab\0.strtab\0.shstrtab\0.text\0", 33));
-    section_header strtab = read_section_header(image, h, 3);
+    section_header strtab = contents.sections.at(3);
     const std::string symbol_names(image.begin() + strtab.offset, image.begin() + strtab.offset + strtab.size);
     EXPECT_EQ(symbol_names,
               std::string("\0startup\0_binary_loader_bin_size\0_binary_loader_bin_start\0_binary_loader_bin_end\0", 81));
@@ -137,12 +139,11 @@ TEST_F(DemoImage, SixSymbolsInOrderWithTheirBindings) {
         {"_binary_loader_bin_start", start, stb_global, stt_notype, 1},
         {"_binary_loader_bin_end", start + size, stb_global, stt_notype, 1},
     };
-    section_header symtab = read_section_header(image, h, 2);
-    section_header strtab = read_section_header(image, h, 3);
+    ASSERT_EQ(contents.symbols.size(), 6u);
     for (unsigned i = 0; i < 6; i++) {
         SCOPED_TRACE(table[i].name);
-        symbol s = read_symbol(image, symtab, i);
-        EXPECT_EQ(read_string(image, strtab, s.name), table[i].name);
+        symbol s = contents.symbols.at(i);
+        EXPECT_EQ(contents.symbol_names.at(i), table[i].name);
         EXPECT_EQ(s.value, table[i].value);
         EXPECT_EQ(s.size, 0u);
         EXPECT_EQ(s.info >> 4, table[i].bind);
@@ -151,7 +152,7 @@ TEST_F(DemoImage, SixSymbolsInOrderWithTheirBindings) {
         EXPECT_EQ(s.shndx, table[i].shndx);
     }
     // end - start = size = .text's size = the segment's file and memory size.
-    EXPECT_EQ(table[5].value - table[4].value, read_section_header(image, h, 1).size);
+    EXPECT_EQ(table[5].value - table[4].value, contents.sections.at(1).size);
 }
 
 TEST_F(DemoImage, BlobIsCodeThenMessagesThenTheWholeStream) {

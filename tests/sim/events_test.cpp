@@ -77,12 +77,17 @@ TEST(Entries, HowTheRunEnds) {
              o.code_size = loader().symbol("__loader_code_end") - layout::link_address;
          },
          sim::outcome::kernel_entered, sim::run_end::halt, true, true},
-        {"no main address: no entries, and the kernel's loop is not known as a halt",
-         [](sim::board_options& o) {
+        {"no main address: kernel entry is still seen, and the kernel's own halt",
+         [](sim::board_options& o) { o.loader_elf.clear(); }, sim::outcome::kernel_entered, sim::run_end::halt,
+         false, true},
+        {"no main address, the loader's own halt", [](sim::board_options& o) {
              o.loader_elf.clear();
-             o.budget = 100000;
+             o.args[0] = 0xDEAD0000u;
          },
-         sim::outcome::budget_exhausted, sim::run_end::budget, false, false},
+         sim::outcome::halted, sim::run_end::halt, false, false},
+        {"the kernel's budget ends the kernel's run, not the verdict",
+         [](sim::board_options& o) { o.kernel_budget = 2; }, sim::outcome::kernel_entered, sim::run_end::budget,
+         true, true},
     };
     for (const end_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,6 +100,10 @@ TEST(Entries, HowTheRunEnds) {
         EXPECT_EQ(bool(r.main_entry), c.main_seen);
         EXPECT_EQ(bool(r.kernel_entry), c.kernel_seen);
         EXPECT_EQ(r.instructions, *r.reference_instructions);
+        if (c.end == sim::run_end::budget) {
+            EXPECT_EQ(r.instructions, r.kernel_entry->count + 2);
+            EXPECT_EQ(r.console, "");  // the store of 'K' is the kernel's third instruction
+        }
         if (c.end == sim::run_end::kernel_entry_stop) {
             EXPECT_EQ(r.instructions, r.kernel_entry->count);
             EXPECT_EQ(r.final_pc, simtest::load_address);

@@ -2,55 +2,36 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <sys/wait.h>
 
-#include "sim/elf_reader.h"
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "image/elf32.h"
+#include "image/file_io.h"
 
 namespace simtest {
 
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v >> 24);
-    b[at + 1] = uint8_t(v >> 16);
-    b[at + 2] = uint8_t(v >> 8);
-    b[at + 3] = uint8_t(v);
-}
-
-static void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v >> 8);
-    b[at + 1] = uint8_t(v);
-}
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { elf32::put32(b, at, v); }
 
 std::vector<uint8_t> wrap_elf(const std::vector<uint8_t>& blob, uint32_t vaddr, uint32_t entry_offset) {
-    constexpr uint32_t segment_offset = 0x1000;
-    std::vector<uint8_t> f(segment_offset + blob.size(), 0);
-    const uint8_t ident[] = {0x7F, 'E', 'L', 'F', 1, 2, 1};
-    std::copy(std::begin(ident), std::end(ident), f.begin());
-    put16(f, 16, 2);   // executable
-    put16(f, 18, 8);   // MIPS
-    put32(f, 20, 1);
-    put32(f, 24, vaddr + entry_offset);
-    put32(f, 28, 52);  // program headers right after the header
-    put16(f, 40, 52);
-    put16(f, 42, 32);
-    put16(f, 44, 1);
-    put16(f, 46, 40);
-    const size_t ph = 52;
-    put32(f, ph, 1);  // PT_LOAD
-    put32(f, ph + 4, segment_offset);
-    put32(f, ph + 8, vaddr);
-    put32(f, ph + 12, vaddr);
-    put32(f, ph + 16, uint32_t(blob.size()));
-    put32(f, ph + 20, uint32_t(blob.size()));
-    put32(f, ph + 24, 5);  // R+X
-    put32(f, ph + 28, 0x1000);
-    std::copy(blob.begin(), blob.end(), f.begin() + segment_offset);
-    return f;
+    return elf32::write_executable(blob, vaddr, vaddr + entry_offset, {});
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!read_input_file(path, bytes, why)) ADD_FAILURE() << path << ": " << why;
+    return bytes;
 }
 
 uint32_t program::symbol(const std::string& name) const {
-    const auto v = sim::find_symbol(elf, name);
-    if (!v) ADD_FAILURE() << "test program has no symbol " << name;
-    return v.value_or(0);
+    uint32_t value = 0;
+    std::string why;
+    if (!elf32::find_symbol(elf, name, value, why)) ADD_FAILURE() << "test program: " << why;
+    return value;
 }
 
 const program& load_program(const std::string& name) {
@@ -59,8 +40,8 @@ const program& load_program(const std::string& name) {
     if (it == cache.end()) {
         const std::string base = std::string(TARNISK_SIM_PROGRAM_DIR) + "/" + name;
         program p;
-        p.blob = sim::read_file(base + ".bin");
-        p.elf = sim::read_file(base + ".elf");
+        p.blob = read_file(base + ".bin");
+        p.elf = read_file(base + ".elf");
         p.image = wrap_elf(p.blob);
         it = cache.emplace(name, std::move(p)).first;
     }
@@ -72,6 +53,29 @@ sim::board_options options_for(const program& p) {
     o.image = p.image;
     o.count_every_instruction = true;
     return o;
+}
+
+std::string temp_path(const std::string& name) {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return ::testing::TempDir() + "tarnisk_sim_" + test + "_" + name;
+}
+
+std::string write_temp(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = temp_path(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+cli_run run_cli(const std::string& args) {
+    const std::string out = temp_path("stdout"), err = temp_path("stderr");
+    const std::string command = std::string(TARNISK_SIM_EXECUTABLE) + " " + args + " >" + out + " 2>" + err;
+    const int status = std::system(command.c_str());
+    auto text = [](const std::string& path) {
+        std::stringstream s;
+        s << std::ifstream(path).rdbuf();
+        return s.str();
+    };
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(out), text(err)};
 }
 
 }  // namespace simtest

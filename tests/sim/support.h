@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "boot/layout.h"
 #include "sim/board.h"
 
 namespace simtest {
 
-constexpr uint32_t load_address = 0x80060000u;
+constexpr uint32_t load_address = layout::load_address;
 
-// A minimal boot image: ELF header, one PT_LOAD (R+X, offset 0x1000) holding `blob` at
-// vaddr, entry at vaddr + entry_offset, no sections.
+// A boot image as the image tools write one: one PT_LOAD (R+X, offset 0x1000) holding
+// `blob` at vaddr, entry at vaddr + entry_offset, and no symbols but the section's own.
 std::vector<uint8_t> wrap_elf(const std::vector<uint8_t>& blob, uint32_t vaddr = load_address,
                               uint32_t entry_offset = 0);
 
@@ -30,5 +31,19 @@ const program& load_program(const std::string& name);
 sim::board_options options_for(const program& p);
 
 void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t v);
+
+// All of a file the build made; fails the test (and returns nothing) when it cannot be read.
+std::vector<uint8_t> read_file(const std::string& path);
+
+// A file of this test's own under the test scratch directory (CTest runs tests side by side).
+std::string write_temp(const std::string& name, const std::vector<uint8_t>& bytes);
+std::string temp_path(const std::string& name);
+
+// tarnisk-sim run as a user runs it, with what it printed.
+struct cli_run {
+    int status;          // exit status; -1 when it did not exit
+    std::string out, err;
+};
+cli_run run_cli(const std::string& args);
 
 }  // namespace simtest

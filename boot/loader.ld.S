@@ -1,19 +1,20 @@
 /* The loader's own link: the memory map of the relocated image.
  *
  *   link address   code (startup first), then the message area, then the payload stream
- *   copy end       first 32-byte boundary after the blob: the loader variables (8 words)
- *                  then 8 KiB of stack; its top is where the decoder's counters begin.
+ *   copy end       first cache-line boundary after the blob: the loader variables, then
+ *                  the stack; its top is where the decoder's counters begin.
  *
  * Only the code, the messages and the stream take bytes in loader.bin; the variables, the
- * stack and the workspace lie above it. Every boundary is a symbol here and nowhere else.
+ * stack and the workspace lie above it. Every boundary is a symbol here and nowhere else;
+ * the numbers come from boot/layout.h, through the preprocessor.
  */
+#include "boot/layout.h"
+
 OUTPUT_FORMAT("elf32-tradbigmips")
 OUTPUT_ARCH(mips)
 ENTRY(startup)
 
-__loader_link_address = 0x81800000;
-__loader_load_address = 0x80060000;
-__loader_stack_size = 8192;
+__loader_link_address = LAYOUT_LINK_ADDRESS;
 
 SECTIONS
 {
@@ -37,21 +38,20 @@ SECTIONS
         KEEP(*(.payload_stream))
         payload_stream_end = .;
     }
-    __loader_blob_end = .;
 
-    .loader_variables (NOLOAD) : ALIGN(32) {
+    .loader_variables (NOLOAD) : ALIGN(LAYOUT_CACHE_LINE_SIZE) {
         __loader_vars_start = .;
         loader_vars = .;
-        . += 32;
+        . += LAYOUT_LOADER_VARIABLES_SIZE;
         __loader_vars_end = .;
     }
     __loader_copy_end = __loader_vars_start;
 
     .stack (NOLOAD) : {
-        . += __loader_stack_size;
+        . += LAYOUT_STACK_SIZE;
         __loader_stack_top = .;
     }
-    __loader_initial_sp = __loader_stack_top - 16;
+    __loader_initial_sp = __loader_stack_top - LAYOUT_INITIAL_STACK_GAP;
     __loader_workspace = __loader_stack_top;
 
     /* The loader has no data besides its messages: a table or variable the compiler
@@ -69,5 +69,5 @@ SECTIONS
 ASSERT(SIZEOF(.unexpected_data) == 0,
        "loader.ld: the loader code has data outside the message area (a table, a variable or a literal); only LOADER_MESSAGE texts are allowed")
 ASSERT(startup == __loader_link_address, "loader.ld: startup must be the first byte of the blob")
-ASSERT(__loader_copy_end % 32 == 0, "loader.ld: the copy end must lie on a cache line boundary")
+ASSERT(__loader_copy_end % LAYOUT_CACHE_LINE_SIZE == 0, "loader.ld: the copy end must lie on a cache line boundary")
 /* The blob's size against the load area is checked by the image tool, which can name the payload. */
