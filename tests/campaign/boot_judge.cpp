@@ -1,6 +1,8 @@
 #include "tests/campaign/boot_judge.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "boot/layout.h"
 #include "image/elf32.h"
@@ -41,13 +43,13 @@ std::string hex8(uint32_t v) { return hex(v, 8); }
 
 uint8_t fill_byte(uint32_t address) { return static_cast<uint8_t>(sim::ram_fill_word >> (8 * (3 - address % 4))); }
 
-// RAM as the boot monitor leaves it: the fill word everywhere, the image's blob at the load
-// address.
-std::vector<uint8_t> ram_before(const std::vector<uint8_t>& image, const image_map& map, uint32_t ram_size) {
-    std::vector<uint8_t> ram(ram_size);
-    for (uint32_t i = 0; i < ram_size; i++) ram[i] = fill_byte(ram_base + i);
-    const uint32_t load = layout::load_address - ram_base;
-    std::copy_n(image.begin() + map.blob_offset, map.blob_size, ram.begin() + load);
+// RAM as the boot monitor found it: the fill word everywhere. Made once, compared by range.
+const std::vector<uint8_t>& fill_ram() {
+    static const std::vector<uint8_t> ram = [] {
+        std::vector<uint8_t> r(sim::default_ram_size);
+        for (uint32_t i = 0; i < r.size(); i++) r[i] = fill_byte(ram_base + i);
+        return r;
+    }();
     return ram;
 }
 
@@ -120,24 +122,32 @@ verdict boot_and_judge(const std::vector<uint8_t>& image, const std::vector<uint
     // Every byte of RAM: the load area holds the reference's bytes and, after them, what the
     // boot monitor placed; the relocated blob is whole; the variables, the stack and (once
     // decoding started) the workspace may have changed; nothing else has.
-    const uint32_t ram_size = sim::default_ram_size;
-    std::vector<uint8_t> expected = ram_before(image, map, ram_size);
-    std::copy(reference.output.begin(), reference.output.end(), expected.begin() + (layout::load_address - ram_base));
-    std::copy_n(image.begin() + map.blob_offset, map.blob_size, expected.begin() + (layout::link_address - ram_base));
     const uint32_t own_start = layout::link_address + map.blob_size;
     const uint32_t own_end = map.stack_top + (properties < properties_limit
                                                   ? counter_bytes * (fixed_counters + (literal_coder_counters << (lc + lp)))
                                                   : 0);
-    const std::vector<uint8_t> ram = board.read_memory(ram_base, ram_size);
-    for (uint32_t i = 0; i < ram_size; i++) {
-        const uint32_t address = ram_base + i;
-        if (address >= own_start && address < own_end) continue;
-        if (ram[i] != expected[i]) {
-            fault("RAM at " + hex8(address) + " holds " + hex(ram[i], 2) + ", not " + hex(expected[i], 2) +
-                  (address < layout::link_address ? " (load area or below)" : " (outside the loader's areas)"));
-            break;
-        }
-    }
+    const std::vector<uint8_t> ram = board.read_memory(ram_base, sim::default_ram_size);
+    const uint8_t* const blob = image.data() + map.blob_offset;
+    const uint32_t produced = static_cast<uint32_t>(reference.output.size());
+    const uint32_t placed_end = std::max(produced, map.blob_size);
+    auto off = [](uint32_t address) { return address - ram_base; };
+    // [from, to) must hold `want`; the first byte that does not is the fault.
+    auto expect_range = [&](uint32_t from, uint32_t to, const uint8_t* want, const char* what) {
+        if (from >= to || std::memcmp(ram.data() + off(from), want, to - from) == 0) return true;
+        uint32_t at = from;
+        while (ram[off(at)] == want[at - from]) at++;
+        fault("RAM at " + hex8(at) + " holds " + hex(ram[off(at)], 2) + ", not " + hex(want[at - from], 2) + " (" +
+              what + ")");
+        return false;
+    };
+    const uint8_t* const fill = fill_ram().data();
+    const uint32_t load = layout::load_address, link = layout::link_address;
+    expect_range(ram_base, load, fill, "below the load area") &&
+        expect_range(load, load + produced, reference.output.data(), "the decoded kernel") &&
+        expect_range(load + produced, load + map.blob_size, blob + produced, "the placed image after the kernel") &&
+        expect_range(load + placed_end, link, fill + off(load + placed_end), "the load area's untouched end") &&
+        expect_range(link, own_start, blob, "the relocated blob") &&
+        expect_range(own_end, ram_base + sim::default_ram_size, fill + off(own_end), "above the workspace");
 
     // The final pass: after the main routine began, exactly the lines of the declared kernel
     // (cut at the link address), data then instruction, and only on the way to the kernel.

@@ -1,9 +1,10 @@
 // The corruption campaign: one real image, its payload stream damaged in place many ways,
 // each variant booted on the simulated board and judged (tests/campaign/boot_judge.h).
 //
-//   tarnisk_campaign [--shard I --shards N]      runs TARNISK_CAMPAIGN_RUNS variants in all
-//                                                (default 320), this shard every Nth of them,
-//                                                from TARNISK_CAMPAIGN_SEED (default 1)
+//   tarnisk_campaign [--shard I --shards N] [--default-runs R]
+//                                                runs TARNISK_CAMPAIGN_RUNS variants in all
+//                                                (default R, else 320), this shard every Nth
+//                                                of them, from TARNISK_CAMPAIGN_SEED (default 1)
 //   tarnisk_campaign --replay <variant.elf>      boots one saved variant and judges it
 //
 // Each failure is printed with its kind, offset and seed, and its image saved as
@@ -61,15 +62,17 @@ int replay(const std::string& path, const std::vector<uint8_t>& loader_elf) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    uint64_t shard = 0, shards = 1;
+    uint64_t shard = 0, shards = 1, default_runs = 320;
     std::string replay_path;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
         if (arg == "--shard" && i + 1 < argc) shard = std::strtoull(argv[++i], nullptr, 0);
         else if (arg == "--shards" && i + 1 < argc) shards = std::strtoull(argv[++i], nullptr, 0);
+        else if (arg == "--default-runs" && i + 1 < argc) default_runs = std::strtoull(argv[++i], nullptr, 0);
         else if (arg == "--replay" && i + 1 < argc) replay_path = argv[++i];
         else {
-            std::fprintf(stderr, "usage: tarnisk_campaign [--shard I --shards N] | --replay <variant.elf>\n");
+            std::fprintf(stderr,
+                         "usage: tarnisk_campaign [--shard I --shards N] [--default-runs R] | --replay <variant.elf>\n");
             return 2;
         }
     }
@@ -84,7 +87,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarnisk_campaign: the campaign image: %s\n", why.c_str());
         return 2;
     }
-    const uint64_t runs = env_number("TARNISK_CAMPAIGN_RUNS", 320);
+    const uint64_t runs = env_number("TARNISK_CAMPAIGN_RUNS", default_runs);
     const uint64_t seed = env_number("TARNISK_CAMPAIGN_SEED", 1);
     const char* save_dir = std::getenv("TARNISK_CAMPAIGN_SAVE_DIR");
 
