@@ -10,7 +10,8 @@ packages=(
   liblzma-dev xz-utils                     # payload compression and the decoder's oracle
   googletest libgtest-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev              # the fuzzer (libFuzzer, ASan, UBSan)
-  libc6-dev-i386 lib32stdc++-12-dev        # the fuzzer's 32-bit build (clang -m32)
+  libc6-dev-i386 lib32stdc++-12-dev        # the fuzzer's 32-bit build (clang -m32; not g++-multilib,
+                                           # which Debian will not install beside the MIPS cross compiler)
   binutils                                 # readelf for the image checks
 )
 
