@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "decompress/loader_variables.h"
+#include "decompress/lzma_header.h"
 #include "decompress/lzma_decoder.h"
 #include "decompress/payload_header.h"
 #include "fuzz/fuzz_stats.h"
@@ -35,8 +36,6 @@ constexpr uint32_t max_room = 1u << 13;
 constexpr uint8_t out_fill = 0xA5;
 constexpr uint32_t max_counters = lzma_workspace_counters(8, 4);
 constexpr uint32_t counter_min = 31, counter_max = 2017;
-
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
 
 uint32_t room_for(uint32_t dictionary_size, uint32_t kernel_size) {
     switch (dictionary_size >> 30) {
@@ -68,12 +67,12 @@ uint32_t* workspace_for(uint32_t counters) {
 // of room, is kept in the corpus although it runs through the same code as the others.
 constexpr size_t room_features = 5 * 2 * 2;  // room class, whether the size fits, outcome
 __attribute__((used, section("__libfuzzer_extra_counters")))
-uint8_t extra_features[lzma_properties_limit + room_features];
+uint8_t extra_features[lzma_header::properties_limit + room_features];
 
 void mark_features(uint32_t properties, uint32_t room, uint32_t kernel_size, bool success) {
     extra_features[properties] = 1;
     const uint32_t room_class = room == 0 ? 0 : room < 16 ? 1 : room < 256 ? 2 : room < 4096 ? 3 : 4;
-    extra_features[lzma_properties_limit + room_class * 4 + (kernel_size <= room) * 2 + success] = 1;
+    extra_features[lzma_header::properties_limit + room_class * 4 + (kernel_size <= room) * 2 + success] = 1;
 }
 
 // Bookkeeping, not code under test: left out of libFuzzer's coverage, whose comparison
@@ -139,30 +138,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* file, size_t size) {
-    if (size < payload_header_size) return 0;  // the boot only ever sees a whole header
+    if (size < lzma_header::size) return 0;  // the boot only ever sees a whole header
     std::unique_ptr<uint8_t[]> stream(new uint8_t[size]);
     std::memcpy(stream.get(), file, size);
 
     // The header step, against the header's fields read here.
     loader_vars = loader_variables{};
     const uint32_t properties = file[0];
-    const uint32_t kernel_size = le32(file + 5);
+    const uint32_t kernel_size = lzma_header::declared_size_low(file);
     const header_outcome header = read_payload_header(stream.get(), stream.get() + size);
     const lzma_properties& props = loader_vars.lzma_properties;
     if (loader_vars.kernel_size != kernel_size ||
-        loader_vars.payload_cursor != stream.get() + payload_header_size ||
-        loader_vars.payload_remaining != size - payload_header_size)
+        loader_vars.payload_cursor != stream.get() + lzma_header::size ||
+        loader_vars.payload_remaining != size - lzma_header::size)
         fail("the header step left the wrong size or input bounds");
     if (header == header_outcome::properties_invalid) {
-        if (properties < lzma_properties_limit || props.lc || props.lp || props.pb)
+        if (properties < lzma_header::properties_limit || props.lc || props.lp || props.pb)
             fail("properties refused wrongly, or split although refused");
         return 0;
     }
-    if (properties >= lzma_properties_limit || props.lc != properties % 9 || props.lp != properties / 9 % 5 ||
+    if (properties >= lzma_header::properties_limit || props.lc != properties % 9 || props.lp != properties / 9 % 5 ||
         props.pb != properties / 45)
         fail("properties accepted wrongly, or split wrongly");
     const uint32_t lc = props.lc, lp = props.lp, pb = props.pb;
-    const uint32_t room = room_for(le32(file + 1), kernel_size);
+    const uint32_t room = room_for(lzma_header::read_le32(file + lzma_header::dictionary_size_offset), kernel_size);
 
     // Input and output room moved to allocations of their own exact size.
     const uint32_t in_size = loader_vars.payload_remaining;

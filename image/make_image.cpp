@@ -11,6 +11,7 @@
 #include "image/boot_image.h"
 #include "image/elf32.h"
 #include "image/file_io.h"
+#include "image/hex.h"
 
 namespace {
 
@@ -33,15 +34,9 @@ int usage_error(const std::string& why) {
     return 2;
 }
 
-std::string hex(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", v);
-    return text;
-}
-
 std::string row(const char* what, uint32_t start, uint32_t end) {
     char text[160];
-    std::snprintf(text, sizeof text, "  %-18s %s .. %s %10u bytes\n", what, hex(start).c_str(), hex(end).c_str(),
+    std::snprintf(text, sizeof text, "  %-18s %s .. %s %10u bytes\n", what, hex32(start).c_str(), hex32(end).c_str(),
                   end - start);
     return text;
 }
@@ -70,7 +65,6 @@ int main(int argc, char** argv) {
     if (!read_input_file(payload_path, stream, why)) return fail(payload_path, why);
     if (stream.size() < lzma_header::size) return fail(payload_path, "the stream is shorter than its header");
 
-    if (blob.empty()) return fail(blob_path, "the blob is empty");
     // The loaded blob and its relocated copy, gap included, must not overlap.
     const uint64_t line = layout::cache_line_size;
     const uint64_t with_gap = (blob.size() + line - 1) / line * line;
@@ -110,7 +104,7 @@ int main(int argc, char** argv) {
         report += row("gap", stream_end, vars);
         report += row("loader variables", vars, vars + layout::loader_variables_size);
         report += row("stack", vars + layout::loader_variables_size, stack_top);
-        report += "  initial sp         " + hex(initial_sp) + "\n";
+        report += "  initial sp         " + hex32(initial_sp) + "\n";
         if (properties < lzma_header::properties_limit) {
             const lzma_header::coder_bits bits = lzma_header::split_properties(properties);
             report += row("workspace", stack_top, stack_top + 4 * lzma_workspace_counters(bits.lc, bits.lp));

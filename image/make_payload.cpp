@@ -46,6 +46,7 @@ bool parse_number(const char* text, uint32_t& value) {
 
 int main(int argc, char** argv) {
     std::string kernel_path, stream_path, output;
+    std::string compression_option;  // the first option that only compressing a kernel takes
     bool unchecked = false;
     payload_options options;
     for (int i = 1; i < argc; i++) {
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
                          : arg == "--pb" ? &options.pb : arg == "--preset" ? &options.preset : nullptr;
         std::string* path = arg == "--kernel" ? &kernel_path : arg == "--stream" ? &stream_path
                           : arg == "-o" ? &output : nullptr;
+        if ((number || arg == "--extreme") && compression_option.empty()) compression_option = arg;
         if (arg == "-h" || arg == "--help") {
             std::fputs(usage, stdout);
             return 0;
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
     if (output.empty()) return usage_error("no output given (-o OUT)");
     if (kernel_path.empty() == stream_path.empty()) return usage_error("give one of --kernel and --stream");
     if (unchecked && stream_path.empty()) return usage_error("--unchecked-stream goes with --stream only");
+    if (!stream_path.empty() && !compression_option.empty())
+        return usage_error(compression_option + " goes with --kernel only: a ready stream is taken as it is");
 
     const std::string& input = kernel_path.empty() ? stream_path : kernel_path;
     std::vector<uint8_t> bytes, stream;

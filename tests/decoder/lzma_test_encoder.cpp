@@ -1,8 +1,10 @@
 #include "tests/decoder/lzma_test_encoder.h"
 
 #include "decompress/lzma_decoder.h"
+#include "decompress/lzma_header.h"
 #include "decompress/lzma_model.h"
 
+#include <algorithm>
 #include <cstddef>
 
 using namespace lzma;
@@ -200,10 +202,8 @@ std::vector<uint8_t> lzma_test_encoder::finish() {
 
 std::vector<uint8_t> lzma_file(uint32_t lc, uint32_t lp, uint32_t pb, uint64_t size,
                                const std::vector<uint8_t>& data, uint32_t dict_size) {
-    std::vector<uint8_t> file;
-    file.push_back(static_cast<uint8_t>(lc + 9 * lp + 45 * pb));
-    for (int i = 0; i < 4; i++) file.push_back(static_cast<uint8_t>(dict_size >> (8 * i)));
-    for (int i = 0; i < 8; i++) file.push_back(static_cast<uint8_t>(size >> (8 * i)));
-    file.insert(file.end(), data.begin(), data.end());
+    std::vector<uint8_t> file(lzma_header::size + data.size());
+    lzma_header::write_header(file.data(), lzma_header::properties_byte(lc, lp, pb), dict_size, size);
+    std::copy(data.begin(), data.end(), file.begin() + lzma_header::size);
     return file;
 }

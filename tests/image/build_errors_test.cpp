@@ -168,6 +168,8 @@ TEST(PayloadTool, NamesTheArgumentItCannotTake) {
         {"lc + lp above the encoder's limit", "--kernel " + kernel + " --lc 4 --lp 1", "lc + lp at most 4"},
         {"unchecked with a kernel", "--kernel " + kernel + " --unchecked-stream", "--unchecked-stream goes with --stream only"},
         {"both inputs", "--kernel " + kernel + " --stream " + kernel, "give one of --kernel and --stream"},
+        {"compression options with a ready stream", "--stream " + kernel + " --preset 9",
+         "--preset goes with --kernel only: a ready stream is taken as it is"},
     };
     // A run that cannot take its arguments does not know its output: it writes none, and the
     // build's rule has removed any of an earlier run before.
