@@ -23,6 +23,17 @@ include(${CMAKE_CURRENT_LIST_DIR}/mips-flags.cmake)
 # What the payload stream object is assembled with: the same ABI as the loader code.
 set(TARNISK_CROSS_ASFLAGS ${TARNISK_MIPS_ABI_FLAGS})
 
+# The load and link addresses, for the simulator's own test programs, read from the one
+# memory map: TARNISK_LOAD_ADDRESS and TARNISK_LINK_ADDRESS.
+foreach(which LOAD LINK)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/boot/layout.h line REGEX "^#define LAYOUT_${which}_ADDRESS ")
+  string(REGEX REPLACE "^#define LAYOUT_${which}_ADDRESS +" "" TARNISK_${which}_ADDRESS "${line}")
+  if(NOT TARNISK_${which}_ADDRESS MATCHES "^0x[0-9A-Fa-f]+$")
+    message(FATAL_ERROR "boot/layout.h: no LAYOUT_${which}_ADDRESS as a hex number")
+  endif()
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/boot/layout.h)
+
 # --- the target half, cross-built -------------------------------------------------
 include(ExternalProject)
 set(TARNISK_TARGET_DIR ${CMAKE_BINARY_DIR}/target)

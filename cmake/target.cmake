@@ -24,17 +24,20 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/decompress/lzma_decoder.cpp
 set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qcD <TARGET> <LINK_FLAGS> <OBJECTS>")
 set(CMAKE_ASM_ARCHIVE_CREATE "<CMAKE_AR> qcD <TARGET> <LINK_FLAGS> <OBJECTS>")
 
-# The link description takes its numbers from boot/layout.h: the preprocessor alone, with
-# no predefined macros (the compiler's own "mips" would rewrite OUTPUT_ARCH(mips)).
-# The host half links every loader with the result.
+# Link descriptions take their numbers from boot/layout.h: the preprocessor alone, with no
+# predefined macros (the compiler's own "mips" would rewrite OUTPUT_ARCH(mips)).
+function(tarnisk_link_description source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_C_COMPILER} -E -P -undef -nostdinc -x c -I${CMAKE_SOURCE_DIR}
+            -MD -MF ${output}.d -MT ${output} ${source} -o ${output}
+    DEPENDS ${source}
+    DEPFILE ${output}.d
+    COMMENT "link description ${output}" VERBATIM)
+endfunction()
+
+# The host half links every loader with this one.
 set(TARNISK_LOADER_LD ${CMAKE_BINARY_DIR}/loader.ld)
-add_custom_command(OUTPUT ${TARNISK_LOADER_LD}
-  COMMAND ${CMAKE_C_COMPILER} -E -P -undef -nostdinc -x c -I${CMAKE_SOURCE_DIR}
-          -MD -MF ${TARNISK_LOADER_LD}.d -MT ${TARNISK_LOADER_LD}
-          ${CMAKE_SOURCE_DIR}/boot/loader.ld.S -o ${TARNISK_LOADER_LD}
-  DEPENDS ${CMAKE_SOURCE_DIR}/boot/loader.ld.S
-  DEPFILE ${TARNISK_LOADER_LD}.d
-  COMMENT "the loader's link description" VERBATIM)
+tarnisk_link_description(${CMAKE_SOURCE_DIR}/boot/loader.ld.S ${TARNISK_LOADER_LD})
 add_custom_target(loader_link_description ALL DEPENDS ${TARNISK_LOADER_LD})
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/sim/demo_kernel/CMakeLists.txt)

@@ -1,11 +1,13 @@
 /* A raw kernel image, linked where the loader decodes and enters it. */
+#include "boot/layout.h"
+
 OUTPUT_FORMAT("elf32-tradbigmips")
 OUTPUT_ARCH(mips)
 ENTRY(kernel_head)
 
 SECTIONS
 {
-    . = 0x80060000;
+    . = LAYOUT_LOAD_ADDRESS;
     .image : {
         KEEP(*(.text.head))
         *(.text .text.*)
