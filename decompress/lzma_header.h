@@ -60,16 +60,19 @@ inline uint64_t declared_size(const uint8_t* header) {
     return uint64_t{high_half} << 32 | declared_size_low(header);
 }
 
+// A little-endian field of `bytes` bytes.
+inline void write_le(uint8_t* at, uint64_t value, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes; i++) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 inline void write_declared_size(uint8_t* header, uint64_t size_value) {
-    for (uint32_t i = 0; i < declared_size_bytes; i++)
-        header[declared_size_offset + i] = static_cast<uint8_t>(size_value >> (8 * i));
+    write_le(header + declared_size_offset, size_value, declared_size_bytes);
 }
 
 // Fills the `size` bytes at `header`.
 inline void write_header(uint8_t* header, uint8_t properties, uint32_t dictionary_size, uint64_t size_value) {
     header[properties_offset] = properties;
-    for (uint32_t i = 0; i < dictionary_size_bytes; i++)
-        header[dictionary_size_offset + i] = static_cast<uint8_t>(dictionary_size >> (8 * i));
+    write_le(header + dictionary_size_offset, dictionary_size, dictionary_size_bytes);
     write_declared_size(header, size_value);
 }
 

@@ -42,21 +42,22 @@ void run_decoder(const std::vector<uint8_t>& stream, const uint8_t* data, size_t
 const uint8_t* range_coded_data(const std::vector<uint8_t>& stream) { return stream.data() + lzma_header::size; }
 size_t range_coded_size(const std::vector<uint8_t>& stream) { return stream.size() - lzma_header::size; }
 
-// How many bytes the decoder wrote: what it writes does not depend on what the room held
-// before, so the first byte on which two runs over different fills disagree is the first
-// it did not write.
-size_t bytes_written(const decoder_run& zeros, const decoder_run& ones) {
-    return std::mismatch(zeros.out.begin(), zeros.out.end(), ones.out.begin()).first - zeros.out.begin();
+// The whole stream decoded into `room`, its output cut to the bytes the decoder wrote:
+// what it writes does not depend on what the room held before, so the first byte on which
+// two runs over different fills disagree is the first it did not write.
+decoder_run run_over_the_stream(const std::vector<uint8_t>& stream, uint32_t room) {
+    decoder_run zeros, ones;
+    run_decoder(stream, range_coded_data(stream), range_coded_size(stream), 0x00, zeros, room);
+    run_decoder(stream, range_coded_data(stream), range_coded_size(stream), 0xFF, ones, room);
+    zeros.out.resize(std::mismatch(zeros.out.begin(), zeros.out.end(), ones.out.begin()).first - zeros.out.begin());
+    return zeros;
 }
 
 }  // namespace
 
 board_decoding decode_as_the_board(const std::vector<uint8_t>& stream) {
-    decoder_run zeros, ones;
-    run_decoder(stream, range_coded_data(stream), range_coded_size(stream), 0x00, zeros);
-    run_decoder(stream, range_coded_data(stream), range_coded_size(stream), 0xFF, ones);
-    zeros.out.resize(bytes_written(zeros, ones));
-    return {zeros.outcome, std::move(zeros.out)};
+    decoder_run run = run_over_the_stream(stream, layout::load_area_size);
+    return {run.outcome, std::move(run.out)};
 }
 
 bool outgrows_the_load_area(const std::vector<uint8_t>& stream) {
@@ -64,10 +65,7 @@ bool outgrows_the_load_area(const std::vector<uint8_t>& stream) {
     constexpr uint32_t longest_match =
         lzma::match_len_min + lzma::len_low_symbols + lzma::len_mid_symbols + (1u << lzma::len_high_bits) - 1;
     constexpr uint32_t room = layout::load_area_size + longest_match;
-    decoder_run zeros, ones;
-    run_decoder(stream, range_coded_data(stream), range_coded_size(stream), 0x00, zeros, room);
-    run_decoder(stream, range_coded_data(stream), range_coded_size(stream), 0xFF, ones, room);
-    return bytes_written(zeros, ones) > layout::load_area_size;
+    return run_over_the_stream(stream, room).out.size() > layout::load_area_size;
 }
 
 decode_stop locate_data_error(const std::vector<uint8_t>& stream) {

@@ -56,7 +56,6 @@ int main(int argc, char** argv) {
     }
     if (blob_path.empty() || elf_path.empty() || payload_path.empty() || image_path.empty())
         return usage_error("--blob, --loader-elf, --payload and -o are all needed");
-    const std::string& output = image_path;
 
     std::vector<uint8_t> blob, loader_elf, stream;
     std::string why;
@@ -91,12 +90,12 @@ int main(int argc, char** argv) {
         return fail(blob_path, "does not end where the payload stream ends in " + elf_path);
 
     std::vector<uint8_t> image = build_boot_image(blob);
-    if (!write_file(output, image, why)) return fail(output, why);
+    if (!write_file(image_path, image, why)) return fail(image_path, why);
 
     if (!report_path.empty()) {
         const uint32_t properties = stream[lzma_header::properties_offset];
         const uint64_t declared = lzma_header::declared_size(stream.data());
-        std::string report = "Boot image " + output + ": " + std::to_string(image.size()) + " bytes\n";
+        std::string report = "Boot image " + image_path + ": " + std::to_string(image.size()) + " bytes\n";
         report += row("code", layout::link_address, code_end);
         report += row("messages", messages_start, messages_end);
         report += row("payload stream", stream_start, stream_end);

@@ -10,6 +10,7 @@
 #include "boot/layout.h"
 #include "decompress/lzma_header.h"
 #include "decompress/lzma_model.h"
+#include "tests/decoder/lzma_oracle.h"
 #include "tests/image/tool_run.h"
 
 namespace {
@@ -43,18 +44,6 @@ lzma_ret code_all(lzma_stream& strm, const std::vector<uint8_t>& in, std::vector
     const lzma_ret ret = lzma_code(&strm, LZMA_FINISH);
     out.resize(strm.total_out);
     return ret;
-}
-
-// xz's .lzma form: no size declared, an end marker after the data.
-std::vector<uint8_t> lzma_alone(const std::vector<uint8_t>& data) {
-    lzma_options_lzma options;
-    lzma_lzma_preset(&options, 0);
-    lzma_stream strm = LZMA_STREAM_INIT;
-    EXPECT_EQ(lzma_alone_encoder(&strm, &options), LZMA_OK);
-    std::vector<uint8_t> out(data.size() + 4096);
-    EXPECT_EQ(code_all(strm, data, out), LZMA_STREAM_END);
-    lzma_end(&strm);
-    return out;
 }
 
 TEST(PayloadTool, RefusesInputsAndStreamsTheImageCannotHoldNamingTheFileAndTheLimit) {
@@ -107,7 +96,7 @@ TEST(PayloadTool, RefusesStreamsThatWouldNotBootWithTheReasonAndWhere) {
          "image itself still lies, and boot it again, in a loop"},
         {"declared size 2^32, whose low half the loader takes: 0", make_file("4g.lzma", stream_with(0x6D, 1ull << 32, range_start)),
          "the kernel that the stream declares is 4294967296 bytes, larger than the load area"},
-        {"an end marker as the first symbol", make_file("nothing.lzma", lzma_alone({})),
+        {"an end marker as the first symbol", make_file("nothing.lzma", liblzma_encode_alone({}, LZMA_LC_DEFAULT, LZMA_LP_DEFAULT, LZMA_PB_DEFAULT, 0)),
          "it decodes to no kernel: its first symbol is the end marker: the loader would print \"done!\""},
         {"a header and nothing more", make_file("header.lzma", stream_with(0x6D, 100)),
          "it ends after its 13 bytes while the decoder still needs input, 0 bytes into the kernel (cut short?): the "
