@@ -122,8 +122,10 @@ run_result board::run() {
     ran_ = true;
     run_result r = machine_->run();
     if (auto block = machine_->fault_to_locate()) {
-        // The run is deterministic, so a second one meets the same exception in the same
-        // block; a hook on that block alone names the instruction.
+        // Unicorn leaves no pc behind for an exception it does not deliver, and an engine
+        // cannot be wound back to the block's start. The run is deterministic, so a second
+        // one meets the same exception in the same block; a hook on that block alone names
+        // the instruction.
         machine_config quiet = config_for(options_, *placement_);
         quiet.on_console = nullptr;
         machine replay(quiet);
