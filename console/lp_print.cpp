@@ -6,10 +6,10 @@
 #include "boot/message_area.h"
 #include "console/console_write.h"
 #include "console/format_number.h"
+#include "console/lp_print_messages.h"
 
 // The closing write of every format: one NUL, which console_write does not send.
 LOADER_MESSAGE(00) static const char empty_text[] = "";
-LOADER_MESSAGE(01) static const char fatal_text[] = "fatal error in lp_Print!";
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "boot/layout.h"
+#include "console/lp_print_messages.h"
+#include "decompress/boot_messages.h"
 #include "image/elf32.h"
 #include "image/hex.h"
 #include "sim/machine.h"
@@ -56,16 +58,15 @@ placement place(const board_options& o) {
     return p;
 }
 
-// The loader's failure texts as the serial line shows them.
-constexpr const char* bad_properties_text = "Incorrect LZMA stream properties!";
-constexpr const char* data_error_text = "failed, data error!";
-constexpr const char* print_engine_text = "fatal error in lp_Print!";
-
+// Each failure text of the loader, from its own sources, is looked for up to its first
+// line end: the console sends a CR after every LF, so what follows is not matched.
 halt_reason loader_halt_reason(const std::string& console) {
-    const auto shows = [&](const char* text) { return console.find(text) != std::string::npos; };
-    if (shows(print_engine_text)) return halt_reason::print_engine;
+    const auto shows = [&](const std::string& text) {
+        return console.find(text.substr(0, text.find('\n'))) != std::string::npos;
+    };
+    if (shows(fatal_text)) return halt_reason::print_engine;
     if (shows(bad_properties_text)) return halt_reason::bad_properties;
-    if (shows(data_error_text)) return halt_reason::data_error;
+    if (shows(std::string(failed_text) + data_error_text)) return halt_reason::data_error;
     return halt_reason::unrecognised;
 }
 
@@ -121,8 +122,10 @@ run_result board::run() {
     ran_ = true;
     run_result r = machine_->run();
     if (auto block = machine_->fault_to_locate()) {
-        // The run is deterministic, so a second one meets the same exception in the same
-        // block; a hook on that block alone names the instruction.
+        // Unicorn leaves no pc behind for an exception it does not deliver, and an engine
+        // cannot be wound back to the block's start. The run is deterministic, so a second
+        // one meets the same exception in the same block; a hook on that block alone names
+        // the instruction.
         machine_config quiet = config_for(options_, *placement_);
         quiet.on_console = nullptr;
         machine replay(quiet);

@@ -20,8 +20,9 @@ enum class outcome {
 // How the emulation itself stopped; with kernel_entered it tells what the kernel did.
 enum class run_end { halt, budget, fault, kernel_entry_stop };
 
-// Which of the loader's failures a halt before kernel entry follows, by the text the
-// console shows last; unrecognised for a loop after none of them.
+// Which of the loader's failures a halt before kernel entry follows, known by its text on
+// the console (the print engine's refusal before the others: nothing is sent after it);
+// unrecognised for a loop after none of them.
 enum class halt_reason { unrecognised, bad_properties, data_error, print_engine };
 
 const char* outcome_name(outcome o);  // "kernel-entered", "halted", ...

@@ -2,11 +2,12 @@
 // the rest of RAM holds.
 #include <gtest/gtest.h>
 
+#include "image/elf32.h"
 #include "tests/sim/support.h"
 
 namespace {
 
-using simtest::put32;
+using elf32::put32;
 
 std::vector<uint8_t> good_image() { return simtest::load_program("straight").image; }
 

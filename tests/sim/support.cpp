@@ -14,8 +14,6 @@
 
 namespace simtest {
 
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { elf32::put32(b, at, v); }
-
 std::vector<uint8_t> wrap_elf(const std::vector<uint8_t>& blob, uint32_t vaddr, uint32_t entry_offset) {
     return elf32::write_executable(blob, vaddr, vaddr + entry_offset, {});
 }

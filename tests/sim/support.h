@@ -30,8 +30,6 @@ const program& load_program(const std::string& name);
 // Options to boot `p` with the reference count switched on.
 sim::board_options options_for(const program& p);
 
-void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t v);
-
 // All of a file the build made; fails the test (and returns nothing) when it cannot be read.
 std::vector<uint8_t> read_file(const std::string& path);
 
