@@ -43,6 +43,7 @@ static_assert(state_machine_is_the_formats(), "state transitions");
 // ---- Counter updates (11-bit probabilities, adaptation shift 5) ----
 // After a 0: p + (2048 - p) / 32, computed as p - ((p - 2017) >> 5) with a signed shift,
 // which is the same counter with an immediate operand in place of a register kept for 2048.
+constexpr uint32_t adapt_zero_offset = bit_model_total - ((1u << move_bits) - 1);  // 2017
 constexpr uint32_t prob_after_zero(uint32_t p) {
     return p - static_cast<uint32_t>(static_cast<int32_t>(p - adapt_zero_offset) >> move_bits);
 }
