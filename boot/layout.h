@@ -1,8 +1,10 @@
 // The fixed addresses and sizes of the board and of the loader's link, each written here
-// once. Three readers include this file: the link description (boot/loader.ld.S, run
-// through the preprocessor), the start-up assembly, and the C++ code, which takes the
-// same values as typed constants from namespace layout. The macros are bare numbers so
-// that the linker reads them too.
+// once. Readers: the link descriptions of the loader and of the demo kernel (run through
+// the preprocessor), the start-up assembly, the C++ code, which takes the same values as
+// typed constants from namespace layout, and the host build (cmake/host.cmake), which
+// reads the two address lines as text, for the simulator's test programs. The macros are
+// bare numbers so that the linker reads them too; each address stays one line of the
+// form `#define LAYOUT_..._ADDRESS 0x...`.
 #pragma once
 
 // Where the boot monitor places the image, and where the kernel is decoded and entered.

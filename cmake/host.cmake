@@ -18,7 +18,6 @@ set(TARNISK_CROSS_PREFIX mips-linux-gnu- CACHE STRING "prefix of the MIPS cross 
 find_program(TARNISK_CROSS_LD ${TARNISK_CROSS_PREFIX}ld REQUIRED)
 find_program(TARNISK_CROSS_OBJCOPY ${TARNISK_CROSS_PREFIX}objcopy REQUIRED)
 find_program(TARNISK_CROSS_GCC ${TARNISK_CROSS_PREFIX}gcc REQUIRED)
-set(TARNISK_LOADER_OPT "-Os" CACHE STRING "optimisation level of the loader code")
 include(${CMAKE_CURRENT_LIST_DIR}/mips-flags.cmake)
 # What the payload stream object is assembled with: the same ABI as the loader code.
 set(TARNISK_CROSS_ASFLAGS ${TARNISK_MIPS_ABI_FLAGS})

@@ -9,6 +9,10 @@ set(TARNISK_MIPS_ABI_FLAGS -EB -march=mips32r2 -mabi=32 -msoft-float -mno-abical
 # Code scheduled for the board's core, a 74Kc, as board firmware for this family is built.
 set(TARNISK_MIPS_TUNE_FLAGS -mtune=74kc)
 
+# The loader code's optimisation level, a cache entry that bench/target_instructions.sh
+# sets; the host half hands it on to the target half.
+set(TARNISK_LOADER_OPT "-Os" CACHE STRING "optimisation level of the loader code")
+
 # C and C++ for the board. No library runtime: no exceptions, no RTTI, no unwind tables, no
 # calls to memcpy/memset that the optimiser would invent from loops; no divide-by-zero traps.
 set(TARNISK_TARGET_FLAGS

@@ -1,7 +1,5 @@
 # The target half: the loader's code as one archive, and the demo kernel.
 
-set(TARNISK_LOADER_OPT "-Os" CACHE STRING "optimisation level of the loader code")
-
 include(${CMAKE_CURRENT_LIST_DIR}/mips-flags.cmake)
 add_compile_options(${TARNISK_TARGET_FLAGS} -Wall -Wextra)
 foreach(flag ${TARNISK_TARGET_CXX_FLAGS})

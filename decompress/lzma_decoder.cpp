@@ -43,6 +43,7 @@ static_assert(state_machine_is_the_formats(), "state transitions");
 // ---- Counter updates (11-bit probabilities, adaptation shift 5) ----
 // After a 0: p + (2048 - p) / 32, computed as p - ((p - 2017) >> 5) with a signed shift,
 // which is the same counter with an immediate operand in place of a register kept for 2048.
+constexpr uint32_t adapt_zero_offset = bit_model_total - ((1u << move_bits) - 1);  // 2017
 constexpr uint32_t prob_after_zero(uint32_t p) {
     return p - static_cast<uint32_t>(static_cast<int32_t>(p - adapt_zero_offset) >> move_bits);
 }
@@ -68,10 +69,10 @@ struct __attribute__((packed, may_alias)) unaligned_word {
 #define LZMA_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
 
 // ---- The range decoder ----
-// Open-coded, so that range, code and the input position stay in registers; each needs a
-// `goto data_error` on exhausted input, which an inline function could not take. Each bit
-// normalises first, so that after the last symbol at most one normalisation is left
-// pending (the final test at the end).
+// Macros, not functions: they update range, code and the input position in place, and
+// the normalisation, which every bit opens with, leaves by `goto data_error` on exhausted
+// input, a jump no function could take. Each bit normalises first, so that after the last
+// symbol at most one normalisation is left pending (the final test at the end).
 
 // range < range_top, tested as range's top byte being zero.
 #define LZMA_NORMALIZE()                                    \
@@ -186,9 +187,9 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
     uint32_t bound, prob_value;
     uint32_t* prob;
     uint32_t state = 0;
-    // rep0 is used by every match and matched literal; the three older distances only by
-    // matches, so they are kept in memory, which on the board leaves registers for the
-    // loop's invariants.
+    // rep0 is read by every copy, short rep and matched literal; the three older distances
+    // only when a match or a rep match reorders them, so they are kept in memory, which on
+    // the board leaves registers for the loop's invariants.
     uint32_t rep0 = 1;
     uint32_t reps[4] = {1, 1, 1, 1};  // reps[1..3]; reps[0] is a scratch slot
     uint32_t prev_byte = 0;
@@ -424,7 +425,8 @@ extern "C" lzma_outcome lzma_decode(const lzma_decode_job& job) {
             if (rep0 >= sizeof(copy_word) && len >= sizeof(copy_word)) {
                 // A word at a time: with rep0 >= 4 each source word is complete before it
                 // is read, so this equals the byte-by-byte copy. The last word ends at
-                // `end`, rewriting up to three bytes just written with the same values.
+                // `end`; it may rewrite bytes just written (all four when len is 4), with
+                // the same values.
                 uint8_t* const last = end - sizeof(copy_word);
                 const uint8_t* src = dst - rep0;
                 do {

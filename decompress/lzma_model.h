@@ -14,9 +14,6 @@ constexpr uint32_t bit_model_bits = 11;
 constexpr uint32_t bit_model_total = 1u << bit_model_bits;
 constexpr uint32_t bit_model_initial = bit_model_total / 2;
 constexpr uint32_t move_bits = 5;
-// p - ((p - adapt_zero_offset) >> move_bits), shifted as a signed value, equals
-// p + ((bit_model_total - p) >> move_bits): the update after a 0 with an immediate operand.
-constexpr uint32_t adapt_zero_offset = bit_model_total - ((1u << move_bits) - 1);
 constexpr uint32_t range_start_bytes = 5;
 
 // States: 0..6 follow a literal, 7..11 a match or a rep.
