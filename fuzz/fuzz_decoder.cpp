@@ -65,14 +65,15 @@ uint32_t* workspace_for(uint32_t counters) {
 
 // Features of their own for libFuzzer: an input that reaches a new lc/lp/pb, or a new kind
 // of room, is kept in the corpus although it runs through the same code as the others.
-constexpr size_t room_features = 5 * 2 * 2;  // room class, whether the size fits, outcome
+// Per room: a class of its size, whether the declared size fits it, and the outcome.
+constexpr size_t room_features = fuzz_stats::room_classes * 2 * 2;
 __attribute__((used, section("__libfuzzer_extra_counters")))
 uint8_t extra_features[lzma_header::properties_limit + room_features];
 
 void mark_features(uint32_t properties, uint32_t room, uint32_t kernel_size, bool success) {
     extra_features[properties] = 1;
-    const uint32_t room_class = room == 0 ? 0 : room < 16 ? 1 : room < 256 ? 2 : room < 4096 ? 3 : 4;
-    extra_features[lzma_header::properties_limit + room_class * 4 + (kernel_size <= room) * 2 + success] = 1;
+    extra_features[lzma_header::properties_limit + fuzz_stats::room_class(room) * 4 + (kernel_size <= room) * 2 +
+                   success] = 1;
 }
 
 // Bookkeeping, not code under test: left out of libFuzzer's coverage, whose comparison
