@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "decompress/loader_variables.h"
 #include "decompress/lzma_header.h"
@@ -145,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* file, size_t size) {
 
     // The header step, against the header's fields read here.
     loader_vars = loader_variables{};
-    const uint32_t properties = file[0];
+    const uint32_t properties = file[lzma_header::properties_offset];
     const uint32_t kernel_size = lzma_header::declared_size_low(file);
     const header_outcome header = read_payload_header(stream.get(), stream.get() + size);
     const lzma_properties& props = loader_vars.lzma_properties;
@@ -182,15 +183,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* file, size_t size) {
     // The judge: the same outcome, and exactly the reference's bytes written (on a data
     // error those of the symbols before the failing one, which itself writes nothing);
     // the rest of the room untouched.
-    const reference_lzma::stream_settings settings = {lc, lp, pb, kernel_size, room};
-    const reference_lzma::result reference = reference_lzma::decode(settings, input.get(), in_size);
+    const reference_lzma::stream_result reference = reference_lzma::decode_stream(file, size, room);
+    const std::vector<uint8_t>& expected = reference.decoded.output;
     const bool success = outcome == lzma_outcome::success;
-    if (success != (reference.outcome == reference_lzma::outcome::success))
+    if (success != (reference.decoded.outcome == reference_lzma::outcome::success))
         fail(success ? "the loader accepts a stream the reference refuses"
                      : "the loader refuses a stream the reference accepts");
-    const size_t produced = reference.output.size();
+    const size_t produced = expected.size();
     if (produced > room) fail("the reference produced more than the room");
-    if (produced != 0 && std::memcmp(out.get(), reference.output.data(), produced) != 0)
+    if (produced != 0 && std::memcmp(out.get(), expected.data(), produced) != 0)
         fail("the loader's bytes differ from the reference's");
     for (size_t i = produced; i < room; i++)
         if (out[i] != out_fill) fail("the loader wrote past the reference's last byte");
@@ -198,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* file, size_t size) {
     fuzz_stats::count(lc, lp, pb, room, kernel_size, success, produced);
 
 #if TARNISK_FUZZ_LIBLZMA
-    judge_by_liblzma(input.get(), in_size, settings, reference);
+    judge_by_liblzma(input.get(), in_size, reference.settings, reference.decoded);
 #endif
     return 0;
 }

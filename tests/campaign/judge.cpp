@@ -52,6 +52,15 @@ std::string console_for(ending e) {
     return "";
 }
 
+ending ending_of(reference_lzma::outcome o) {
+    switch (o) {
+        case reference_lzma::outcome::success: return ending::kernel_entry;
+        case reference_lzma::outcome::data_error: return ending::data_error;
+        case reference_lzma::outcome::bad_properties: return ending::bad_properties;
+    }
+    throw std::logic_error("no such outcome");
+}
+
 bool ended_as(const sim::run_result& r, ending e) {
     switch (e) {
         case ending::kernel_entry:
@@ -215,15 +224,9 @@ std::vector<uint8_t> image_with_stream(const target_image& t, const std::vector<
 }
 
 expectation expect_for(const std::vector<uint8_t>& stream) {
-    const uint32_t properties = stream.at(0);
-    const uint32_t kernel_size = static_cast<uint32_t>(lzma_header::declared_size(stream.data()));
-    if (properties >= lzma_header::properties_limit) return {ending::bad_properties, kernel_size, 0, 0, 0, {}};
-    const lzma_header::coder_bits bits = lzma_header::split_properties(properties);
-    const reference_lzma::stream_settings settings = {bits.lc, bits.lp, bits.pb, kernel_size, layout::load_area_size};
-    reference_lzma::result decoded = reference_lzma::decode(settings, stream.data() + lzma_header::size,
-                                                            stream.size() - lzma_header::size);
-    return {decoded.outcome == reference_lzma::outcome::success ? ending::kernel_entry : ending::data_error,
-            kernel_size, settings.lc, settings.lp, settings.pb, std::move(decoded.output)};
+    reference_lzma::stream_result r = reference_lzma::decode_stream(stream.data(), stream.size(), layout::load_area_size);
+    const reference_lzma::stream_settings& s = r.settings;
+    return {ending_of(r.decoded.outcome), s.kernel_size, s.lc, s.lp, s.pb, std::move(r.decoded.output)};
 }
 
 judgement boot_and_judge(const target_image& t, const std::vector<uint8_t>& stream, const expectation& x) {
