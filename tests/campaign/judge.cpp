@@ -6,7 +6,6 @@
 
 #include "boot/cache_ops.h"
 #include "boot/layout.h"
-#include "decompress/boot_messages.h"
 #include "decompress/lzma_model.h"
 #include "decompress/lzma_header.h"
 #include "image/elf32.h"
@@ -14,6 +13,7 @@
 #include "sim/board.h"
 #include "sim/hardware.h"
 #include "sim/verdict.h"
+#include "tests/boot/console_texts.h"
 #include "tests/campaign/ram_check.h"
 #include "tests/reference/reference_lzma.h"
 
@@ -27,29 +27,13 @@ uint32_t symbol(const std::vector<uint8_t>& elf, const char* name) {
     return value;
 }
 
-// The loader's texts as the serial line carries them: CR after every LF.
-std::string on_the_line(const std::string& text) {
-    std::string line;
-    for (char c : text) {
-        line += c;
-        if (c == '\n') line += '\r';
-    }
-    return line;
-}
-
-std::string console_for(ending e) {
-    const std::string banner = std::string(banner_text) + authorship_text;
+const std::string& console_for(ending e) {
     switch (e) {
-        case ending::kernel_entry: {
-            char starting[64];
-            std::snprintf(starting, sizeof starting, starting_text, static_cast<unsigned>(layout::load_address));
-            return on_the_line(banner + decompressing_text + done_text + starting);
-        }
-        case ending::data_error:
-            return on_the_line(banner + decompressing_text + failed_text + data_error_text + halted_text);
-        case ending::bad_properties: return on_the_line(banner + bad_properties_text + halted_text);
+        case ending::kernel_entry: return boot_test::console_started;
+        case ending::data_error: return boot_test::console_data_error;
+        case ending::bad_properties: return boot_test::console_bad_properties;
     }
-    return "";
+    throw std::logic_error("no such ending");
 }
 
 ending ending_of(reference_lzma::outcome o) {
