@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "decompress/lzma_header.h"
 #include "tests/decoder/lzma_oracle.h"
 #include "tests/decoder/lzma_test_encoder.h"
 #include "tests/reference/reference_lzma.h"
@@ -12,8 +13,6 @@ namespace {
 
 using reference_lzma::outcome;
 
-constexpr uint32_t unknown_size = 0xFFFFFFFFu;
-constexpr size_t header_size = 13;
 
 reference_lzma::result decode(uint32_t lc, uint32_t lp, uint32_t pb, const bytes& data, uint32_t kernel_size,
                               uint32_t room) {
@@ -44,12 +43,11 @@ TEST(reference_lzma, decodes_what_liblzma_encodes) {
 
         // xz's own form: unknown size, ended by the marker.
         const bytes alone = liblzma_encode_alone(c.payload, c.lc, c.lp, c.pb, 6);
-        const bytes data(alone.begin() + header_size, alone.end());
-        r = decode(c.lc, c.lp, c.pb, data, unknown_size, size);
+        r = reference_lzma::decode_stream(alone.data(), alone.size(), size).decoded;
         EXPECT_EQ(r.outcome, outcome::success);
         EXPECT_TRUE(r.output == c.payload);
         // One byte less room: the last symbol would land at the room's end.
-        r = decode(c.lc, c.lp, c.pb, data, unknown_size, size - 1);
+        r = reference_lzma::decode_stream(alone.data(), alone.size(), size - 1).decoded;
         EXPECT_EQ(r.outcome, outcome::data_error);
         EXPECT_LT(r.output.size(), c.payload.size());
         EXPECT_TRUE(std::equal(r.output.begin(), r.output.end(), c.payload.begin()));
@@ -75,7 +73,7 @@ TEST(reference_lzma, xz_test_files_under_the_loaders_rules) {
     for (const xz_case& c : cases) {
         SCOPED_TRACE(c.file);
         const bytes file = read_file(std::string(TARNISK_XZ_FILES_DIR "/") + c.file);
-        ASSERT_GT(file.size(), header_size);
+        ASSERT_GT(file.size(), lzma_header::size);
         const reference_lzma::result r = reference_lzma::decode_stream(file.data(), file.size(), 4096).decoded;
         EXPECT_EQ(r.outcome, c.expected);
         EXPECT_EQ(std::string(r.output.begin(), r.output.end()), c.text);
@@ -85,12 +83,12 @@ TEST(reference_lzma, xz_test_files_under_the_loaders_rules) {
 // A whole stream: the header's fields as the loader takes them, before any decoding.
 TEST(reference_lzma, whole_stream_header_read_as_the_loader_reads_it) {
     const bytes file = read_file(TARNISK_XZ_FILES_DIR "/good-known_size-with_eopm.lzma");
-    ASSERT_GT(file.size(), header_size);
+    ASSERT_GT(file.size(), lzma_header::size);
     ASSERT_EQ(file[0], 0x5D) << "lc 3, lp 0, pb 2";
 
     // The high half of the size is dropped.
     bytes high_half = file;
-    high_half[9] = 0x01;
+    lzma_header::write_declared_size(high_half.data(), uint64_t{1} << 32 | 13);
     reference_lzma::stream_result r = reference_lzma::decode_stream(high_half.data(), high_half.size(), 4096);
     EXPECT_EQ(r.settings.lc, 3u);
     EXPECT_EQ(r.settings.lp, 0u);
