@@ -38,7 +38,9 @@ result decode(const stream_settings& settings, const uint8_t* data, size_t size)
 
 // A whole .lzma stream as the loader takes it: the header's lc, lp, pb and the low half of
 // its size, the data after it decoded into `room` bytes. A properties byte of 225 or more
-// is refused before any decoding: bad_properties, lc, lp and pb 0, no output.
+// is refused before any decoding: bad_properties, lc, lp and pb 0, no output. The header is
+// read through the .lzma header module, as the loader's header step reads it; the fuzz
+// target checks that step's split of the properties with arithmetic of its own.
 struct stream_result {
     stream_settings settings;
     result decoded;
