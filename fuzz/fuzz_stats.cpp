@@ -40,7 +40,8 @@ void print() {
     for (uint32_t lc = 0; lc < lc_limit; lc++)
         for (uint32_t lp = 0; lp < lp_limit; lp++)
             for (uint32_t pb = 0; pb < pb_limit; pb++)
-                if (by_properties[lc][lp][pb] == 0) std::fprintf(stderr, "fuzz stats:   never lc=%u lp=%u pb=%u\n", lc, lp, pb);
+                if (by_properties[lc][lp][pb] == 0)
+                    std::fprintf(stderr, "fuzz stats:   never lc=%u lp=%u pb=%u\n", lc, lp, pb);
     std::fprintf(stderr, "fuzz stats: by lc + lp:");
     for (uint32_t sum = 0; sum <= (lc_limit - 1) + (lp_limit - 1); sum++) {
         uint64_t n = 0;

@@ -208,7 +208,8 @@ std::vector<uint8_t> image_with_stream(const target_image& t, const std::vector<
 }
 
 expectation expect_for(const std::vector<uint8_t>& stream) {
-    reference_lzma::stream_result r = reference_lzma::decode_stream(stream.data(), stream.size(), layout::load_area_size);
+    reference_lzma::stream_result r =
+        reference_lzma::decode_stream(stream.data(), stream.size(), layout::load_area_size);
     const reference_lzma::stream_settings& s = r.settings;
     return {ending_of(r.decoded.outcome), s.kernel_size, s.lc, s.lp, s.pb, std::move(r.decoded.output)};
 }
