@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "decompress/loader_variables.h"
 #include "decompress/lzma_header.h"
@@ -65,14 +66,15 @@ uint32_t* workspace_for(uint32_t counters) {
 
 // Features of their own for libFuzzer: an input that reaches a new lc/lp/pb, or a new kind
 // of room, is kept in the corpus although it runs through the same code as the others.
-constexpr size_t room_features = 5 * 2 * 2;  // room class, whether the size fits, outcome
+// Per room: a class of its size, whether the declared size fits it, and the outcome.
+constexpr size_t room_features = fuzz_stats::room_classes * 2 * 2;
 __attribute__((used, section("__libfuzzer_extra_counters")))
 uint8_t extra_features[lzma_header::properties_limit + room_features];
 
 void mark_features(uint32_t properties, uint32_t room, uint32_t kernel_size, bool success) {
     extra_features[properties] = 1;
-    const uint32_t room_class = room == 0 ? 0 : room < 16 ? 1 : room < 256 ? 2 : room < 4096 ? 3 : 4;
-    extra_features[lzma_header::properties_limit + room_class * 4 + (kernel_size <= room) * 2 + success] = 1;
+    extra_features[lzma_header::properties_limit + fuzz_stats::room_class(room) * 4 + (kernel_size <= room) * 2 +
+                   success] = 1;
 }
 
 // Bookkeeping, not code under test: left out of libFuzzer's coverage, whose comparison
@@ -144,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* file, size_t size) {
 
     // The header step, against the header's fields read here.
     loader_vars = loader_variables{};
-    const uint32_t properties = file[0];
+    const uint32_t properties = file[lzma_header::properties_offset];
     const uint32_t kernel_size = lzma_header::declared_size_low(file);
     const header_outcome header = read_payload_header(stream.get(), stream.get() + size);
     const lzma_properties& props = loader_vars.lzma_properties;
@@ -181,15 +183,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* file, size_t size) {
     // The judge: the same outcome, and exactly the reference's bytes written (on a data
     // error those of the symbols before the failing one, which itself writes nothing);
     // the rest of the room untouched.
-    const reference_lzma::stream_settings settings = {lc, lp, pb, kernel_size, room};
-    const reference_lzma::result reference = reference_lzma::decode(settings, input.get(), in_size);
+    const reference_lzma::stream_result reference = reference_lzma::decode_stream(file, size, room);
+    const std::vector<uint8_t>& expected = reference.decoded.output;
     const bool success = outcome == lzma_outcome::success;
-    if (success != (reference.outcome == reference_lzma::outcome::success))
+    if (success != (reference.decoded.outcome == reference_lzma::outcome::success))
         fail(success ? "the loader accepts a stream the reference refuses"
                      : "the loader refuses a stream the reference accepts");
-    const size_t produced = reference.output.size();
+    const size_t produced = expected.size();
     if (produced > room) fail("the reference produced more than the room");
-    if (produced != 0 && std::memcmp(out.get(), reference.output.data(), produced) != 0)
+    if (produced != 0 && std::memcmp(out.get(), expected.data(), produced) != 0)
         fail("the loader's bytes differ from the reference's");
     for (size_t i = produced; i < room; i++)
         if (out[i] != out_fill) fail("the loader wrote past the reference's last byte");
@@ -197,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* file, size_t size) {
     fuzz_stats::count(lc, lp, pb, room, kernel_size, success, produced);
 
 #if TARNISK_FUZZ_LIBLZMA
-    judge_by_liblzma(input.get(), in_size, settings, reference);
+    judge_by_liblzma(input.get(), in_size, reference.settings, reference.decoded);
 #endif
     return 0;
 }

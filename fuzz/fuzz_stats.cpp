@@ -4,21 +4,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "decompress/lzma_header.h"
+
 namespace fuzz_stats {
 namespace {
 
+using lzma_header::lc_limit;
+using lzma_header::lp_limit;
+using lzma_header::pb_limit;
+
 bool enabled = false;
-uint64_t by_properties[9][5][5];
+uint64_t by_properties[lc_limit][lp_limit][pb_limit];
 uint64_t judged, succeeded, liblzma_judged, produced_some;
 
-// Rooms by size: 0, 1..15, 16..255, 256..4095, 4096 and up.
 constexpr const char* room_names[] = {"0", "1-15", "16-255", "256-4095", "4096+"};
-constexpr int room_classes = sizeof room_names / sizeof room_names[0];
+static_assert(sizeof room_names / sizeof room_names[0] == room_classes, "a name for each room class");
 uint64_t by_room[room_classes][2];  // [class][kernel_size fits the room]
-
-int room_class(uint32_t room) {
-    return room == 0 ? 0 : room < 16 ? 1 : room < 256 ? 2 : room < 4096 ? 3 : 4;
-}
 
 void print() {
     std::fprintf(stderr, "fuzz stats: %llu inputs judged, %llu successes, %llu with output, %llu judged by liblzma too\n",
@@ -33,23 +34,25 @@ void print() {
                 if (n < fewest) fewest = n;
                 if (n > most) most = n;
             }
-    std::fprintf(stderr, "fuzz stats: lc/lp/pb combinations decoded: %d of 225 (fewest %llu, most %llu inputs)\n", hit,
-                 (unsigned long long)fewest, (unsigned long long)most);
-    for (int lc = 0; lc < 9; lc++)
-        for (int lp = 0; lp < 5; lp++)
-            for (int pb = 0; pb < 5; pb++)
-                if (by_properties[lc][lp][pb] == 0) std::fprintf(stderr, "fuzz stats:   never lc=%d lp=%d pb=%d\n", lc, lp, pb);
+    std::fprintf(stderr, "fuzz stats: lc/lp/pb combinations decoded: %d of %u (fewest %llu, most %llu inputs)\n", hit,
+                 static_cast<unsigned>(lzma_header::properties_limit), (unsigned long long)fewest,
+                 (unsigned long long)most);
+    for (uint32_t lc = 0; lc < lc_limit; lc++)
+        for (uint32_t lp = 0; lp < lp_limit; lp++)
+            for (uint32_t pb = 0; pb < pb_limit; pb++)
+                if (by_properties[lc][lp][pb] == 0)
+                    std::fprintf(stderr, "fuzz stats:   never lc=%u lp=%u pb=%u\n", lc, lp, pb);
     std::fprintf(stderr, "fuzz stats: by lc + lp:");
-    for (int sum = 0; sum <= 12; sum++) {
+    for (uint32_t sum = 0; sum <= (lc_limit - 1) + (lp_limit - 1); sum++) {
         uint64_t n = 0;
-        for (int lc = 0; lc < 9; lc++)
-            for (int lp = 0; lp < 5; lp++)
+        for (uint32_t lc = 0; lc < lc_limit; lc++)
+            for (uint32_t lp = 0; lp < lp_limit; lp++)
                 if (lc + lp == sum)
                     for (uint64_t k : by_properties[lc][lp]) n += k;
-        std::fprintf(stderr, " %d:%llu", sum, (unsigned long long)n);
+        std::fprintf(stderr, " %u:%llu", sum, (unsigned long long)n);
     }
     std::fprintf(stderr, "\nfuzz stats: rooms (kernel_size fits / does not):");
-    for (int c = 0; c < room_classes; c++)
+    for (uint32_t c = 0; c < room_classes; c++)
         std::fprintf(stderr, " %s: %llu/%llu", room_names[c], (unsigned long long)by_room[c][1],
                      (unsigned long long)by_room[c][0]);
     std::fprintf(stderr, "\n");

@@ -21,7 +21,7 @@ decoder=${TARNISK_FUZZ_DECODER:-$root/decompress/lzma_decoder.cpp}
 # decoder) and the statistics get only the sanitizers: the fuzzer steers by the loader.
 tested="$decoder $root/decompress/payload_header.cpp"
 harness="$here/fuzz_decoder.cpp"
-judge="$root/tests/reference/reference_lzma.cpp $here/fuzz_stats.cpp"
+uncovered="$root/tests/reference/reference_lzma.cpp $here/fuzz_stats.cpp"
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all"
 mkdir -p "$build"
 
@@ -35,10 +35,10 @@ build_target() {  # bits
         extra="-m32 -isystem $build/include-32"; libs= ;;
   esac
   objects=
-  for source in $tested $harness $judge; do
+  for source in $tested $harness $uncovered; do
     case " $tested " in *" $source "*) coverage=-fsanitize-coverage=inline-8bit-counters,pc-table ;; esac
     case " $harness " in *" $source "*) coverage=-fsanitize=fuzzer ;; esac
-    case " $judge " in *" $source "*) coverage= ;; esac
+    case " $uncovered " in *" $source "*) coverage= ;; esac
     object="$build/obj-$1-$(basename "$source" .cpp).o"
     # shellcheck disable=SC2086
     clang++-14 -std=c++17 -g -O2 -fno-omit-frame-pointer $sanitizers $coverage $extra -I"$root" \
@@ -70,16 +70,18 @@ wait $b32
 seed_corpus 64
 seed_corpus 32
 pids=
+logs=  # this run's only: the build directory may hold more from an earlier run
 for bits in 64 32; do
   worker=0
   while [ $worker -lt "$workers" ]; do
     run_target $bits $worker & pids="$pids $!"
+    logs="$logs $build/fuzz-$bits-$worker.log"
     worker=$((worker + 1))
   done
 done
 status=0
 for pid in $pids; do wait "$pid" || status=1; done
-for log in "$build"/fuzz-64-*.log "$build"/fuzz-32-*.log; do
+for log in $logs; do
   echo "== $(basename "$log" .log): fuzzing the decoder"
   grep -vE '^#[0-9]+' "$log" || true
 done

@@ -7,16 +7,11 @@
 
 #include "decompress/lzma_model.h"
 #include "tests/boot/boot_images.h"
+#include "tests/boot/console_texts.h"
 
 namespace {
 
 using namespace boot_test;
-
-const std::string banner =
-    "\n\r\n\rTarnisk kernel loader for AR7XXX/AR9XXX\n\rCopyright (C) 2026 The Tarnisk developers\n\r";
-const std::string halted = "\n\rSystem halted!\n\r";
-const std::string data_error = banner + "Decompressing kernel... failed, data error!\n\r" + halted;
-const std::string started = banner + "Decompressing kernel... done!\n\rStarting kernel at 80060000...\n\r\n\r";
 
 std::string hex8(uint32_t v) {
     char text[9];
@@ -84,7 +79,7 @@ TEST(Boot, DemoKernelReceivesTheBootMonitorsWords) {
         uint32_t status = 0;
         for (const sim::cp0_write& w : r.cp0_writes)
             if (w.reg == 12) status = w.value;
-        EXPECT_EQ(r.console, started + "Demo kernel: a0=" + hex8(args[0]) + " a1=" + hex8(args[1]) + " a2=" +
+        EXPECT_EQ(r.console, console_started + "Demo kernel: a0=" + hex8(args[0]) + " a1=" + hex8(args[1]) + " a2=" +
                                  hex8(args[2]) + " a3=" + hex8(args[3]) + " status=" + hex8(status) +
                                  " config=80008483\n\r");
     }
@@ -145,7 +140,7 @@ TEST(Boot, FinalCachePassCoversTheDeclaredSize) {
         SCOPED_TRACE(c.image);
         sim::run_result r = boot(image_named(c.image));
         ASSERT_EQ(r.outcome, sim::outcome::kernel_entered) << r.console;
-        EXPECT_EQ(r.console, started);
+        EXPECT_EQ(r.console, console_started);
         ASSERT_TRUE(r.kernel_entry);
         EXPECT_EQ(r.kernel_entry->args, sim::default_args);
         expect_pass_covers(r, c.lines);
@@ -170,7 +165,7 @@ TEST(Boot, KernelThatFillsTheLoadAreaToItsLastByte) {
     sim::board& b = booted.board;
     const sim::run_result& r = booted.result;
     ASSERT_EQ(r.outcome, sim::outcome::kernel_entered) << r.console;
-    EXPECT_EQ(r.console, started);
+    EXPECT_EQ(r.console, console_started);
     EXPECT_EQ(b.read_memory(layout::load_address, layout::load_area_size), fixture("kernel-full.bin"));
     EXPECT_EQ(b.read_memory(layout::link_address, static_cast<uint32_t>(img.blob.size())), img.blob);
     expect_pass_covers(r, layout::load_area_size / 32);
@@ -182,13 +177,12 @@ TEST(Boot, FailuresEndInTheirMessageAndAHalt) {
         std::string console;
         bool decoded;  // whether decoding was started
     };
-    const std::string bad_properties = banner + "Incorrect LZMA stream properties!\n\r" + halted;
     const failure_case cases[] = {
-        {"boot_properties_225", bad_properties, false},
-        {"boot_properties_255", bad_properties, false},
-        {"boot_truncated", data_error, true},
-        {"boot_corrupted", data_error, true},
-        {"boot_overflow", data_error, true},
+        {"boot_properties_225", console_bad_properties, false},
+        {"boot_properties_255", console_bad_properties, false},
+        {"boot_truncated", console_data_error, true},
+        {"boot_corrupted", console_data_error, true},
+        {"boot_overflow", console_data_error, true},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.image);
@@ -227,7 +221,7 @@ TEST(Boot, SeveralMegabytesOfRealMipsCode) {
     sim::board& b = booted.board;
     const sim::run_result& r = booted.result;
     ASSERT_EQ(r.outcome, sim::outcome::kernel_entered) << r.console;
-    EXPECT_EQ(r.console, started);
+    EXPECT_EQ(r.console, console_started);
     EXPECT_EQ(b.read_memory(layout::load_address, static_cast<uint32_t>(kernel.size())), kernel);
     expect_pass_covers(r, static_cast<uint32_t>((kernel.size() + 31) / 32));
 

@@ -6,7 +6,6 @@
 
 #include "boot/cache_ops.h"
 #include "boot/layout.h"
-#include "decompress/boot_messages.h"
 #include "decompress/lzma_model.h"
 #include "decompress/lzma_header.h"
 #include "image/elf32.h"
@@ -14,6 +13,7 @@
 #include "sim/board.h"
 #include "sim/hardware.h"
 #include "sim/verdict.h"
+#include "tests/boot/console_texts.h"
 #include "tests/campaign/ram_check.h"
 #include "tests/reference/reference_lzma.h"
 
@@ -27,29 +27,22 @@ uint32_t symbol(const std::vector<uint8_t>& elf, const char* name) {
     return value;
 }
 
-// The loader's texts as the serial line carries them: CR after every LF.
-std::string on_the_line(const std::string& text) {
-    std::string line;
-    for (char c : text) {
-        line += c;
-        if (c == '\n') line += '\r';
+const std::string& console_for(ending e) {
+    switch (e) {
+        case ending::kernel_entry: return boot_test::console_started;
+        case ending::data_error: return boot_test::console_data_error;
+        case ending::bad_properties: return boot_test::console_bad_properties;
     }
-    return line;
+    throw std::logic_error("no such ending");
 }
 
-std::string console_for(ending e) {
-    const std::string banner = std::string(banner_text) + authorship_text;
-    switch (e) {
-        case ending::kernel_entry: {
-            char starting[64];
-            std::snprintf(starting, sizeof starting, starting_text, static_cast<unsigned>(layout::load_address));
-            return on_the_line(banner + decompressing_text + done_text + starting);
-        }
-        case ending::data_error:
-            return on_the_line(banner + decompressing_text + failed_text + data_error_text + halted_text);
-        case ending::bad_properties: return on_the_line(banner + bad_properties_text + halted_text);
+ending ending_of(reference_lzma::outcome o) {
+    switch (o) {
+        case reference_lzma::outcome::success: return ending::kernel_entry;
+        case reference_lzma::outcome::data_error: return ending::data_error;
+        case reference_lzma::outcome::bad_properties: return ending::bad_properties;
     }
-    return "";
+    throw std::logic_error("no such outcome");
 }
 
 bool ended_as(const sim::run_result& r, ending e) {
@@ -215,15 +208,10 @@ std::vector<uint8_t> image_with_stream(const target_image& t, const std::vector<
 }
 
 expectation expect_for(const std::vector<uint8_t>& stream) {
-    const uint32_t properties = stream.at(0);
-    const uint32_t kernel_size = static_cast<uint32_t>(lzma_header::declared_size(stream.data()));
-    if (properties >= lzma_header::properties_limit) return {ending::bad_properties, kernel_size, 0, 0, 0, {}};
-    const lzma_header::coder_bits bits = lzma_header::split_properties(properties);
-    const reference_lzma::stream_settings settings = {bits.lc, bits.lp, bits.pb, kernel_size, layout::load_area_size};
-    reference_lzma::result decoded = reference_lzma::decode(settings, stream.data() + lzma_header::size,
-                                                            stream.size() - lzma_header::size);
-    return {decoded.outcome == reference_lzma::outcome::success ? ending::kernel_entry : ending::data_error,
-            kernel_size, settings.lc, settings.lp, settings.pb, std::move(decoded.output)};
+    reference_lzma::stream_result r =
+        reference_lzma::decode_stream(stream.data(), stream.size(), layout::load_area_size);
+    const reference_lzma::stream_settings& s = r.settings;
+    return {ending_of(r.decoded.outcome), s.kernel_size, s.lc, s.lp, s.pb, std::move(r.decoded.output)};
 }
 
 judgement boot_and_judge(const target_image& t, const std::vector<uint8_t>& stream, const expectation& x) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "decompress/lzma_header.h"
+
 namespace reference_lzma {
 namespace {
 
@@ -302,6 +304,17 @@ result decode(const stream_settings& settings, const uint8_t* data, size_t size)
     } catch (const bad_stream&) {
         return {outcome::data_error, {}};  // fewer than five start bytes
     }
+}
+
+stream_result decode_stream(const uint8_t* stream, size_t size, uint32_t room) {
+    if (size < lzma_header::size) throw std::invalid_argument("a stream holds a whole header");
+    const uint32_t properties = stream[lzma_header::properties_offset];
+    const uint32_t kernel_size = lzma_header::declared_size_low(stream);
+    if (properties >= lzma_header::properties_limit)
+        return {{0, 0, 0, kernel_size, room}, {outcome::bad_properties, {}}};
+    const lzma_header::coder_bits bits = lzma_header::split_properties(properties);
+    const stream_settings settings = {bits.lc, bits.lp, bits.pb, kernel_size, room};
+    return {settings, decode(settings, stream + lzma_header::size, size - lzma_header::size)};
 }
 
 }  // namespace reference_lzma

@@ -17,7 +17,8 @@
 
 namespace reference_lzma {
 
-enum class outcome { success, data_error };
+// bad_properties only from decode_stream: a header whose properties byte names no lc/lp/pb.
+enum class outcome { success, data_error, bad_properties };
 
 struct stream_settings {
     uint32_t lc, lp, pb;   // lc <= 8, lp <= 4, pb <= 4
@@ -34,5 +35,16 @@ struct result {
 
 // `data` is the range-coded data, after the 13-byte header.
 result decode(const stream_settings& settings, const uint8_t* data, size_t size);
+
+// A whole .lzma stream as the loader takes it: the header's lc, lp, pb and the low half of
+// its size, the data after it decoded into `room` bytes. A properties byte of 225 or more
+// is refused before any decoding: bad_properties, lc, lp and pb 0, no output. The header is
+// read through the .lzma header module, as the loader's header step reads it; the fuzz
+// target checks that step's split of the properties with arithmetic of its own.
+struct stream_result {
+    stream_settings settings;
+    result decoded;
+};
+stream_result decode_stream(const uint8_t* stream, size_t size, uint32_t room);
 
 }  // namespace reference_lzma

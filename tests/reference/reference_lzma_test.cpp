@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "decompress/lzma_header.h"
 #include "tests/decoder/lzma_oracle.h"
 #include "tests/decoder/lzma_test_encoder.h"
 #include "tests/reference/reference_lzma.h"
@@ -12,8 +13,6 @@ namespace {
 
 using reference_lzma::outcome;
 
-constexpr uint32_t unknown_size = 0xFFFFFFFFu;
-constexpr size_t header_size = 13;
 
 reference_lzma::result decode(uint32_t lc, uint32_t lp, uint32_t pb, const bytes& data, uint32_t kernel_size,
                               uint32_t room) {
@@ -44,12 +43,11 @@ TEST(reference_lzma, decodes_what_liblzma_encodes) {
 
         // xz's own form: unknown size, ended by the marker.
         const bytes alone = liblzma_encode_alone(c.payload, c.lc, c.lp, c.pb, 6);
-        const bytes data(alone.begin() + header_size, alone.end());
-        r = decode(c.lc, c.lp, c.pb, data, unknown_size, size);
+        r = reference_lzma::decode_stream(alone.data(), alone.size(), size).decoded;
         EXPECT_EQ(r.outcome, outcome::success);
         EXPECT_TRUE(r.output == c.payload);
         // One byte less room: the last symbol would land at the room's end.
-        r = decode(c.lc, c.lp, c.pb, data, unknown_size, size - 1);
+        r = reference_lzma::decode_stream(alone.data(), alone.size(), size - 1).decoded;
         EXPECT_EQ(r.outcome, outcome::data_error);
         EXPECT_LT(r.output.size(), c.payload.size());
         EXPECT_TRUE(std::equal(r.output.begin(), r.output.end(), c.payload.begin()));
@@ -75,13 +73,41 @@ TEST(reference_lzma, xz_test_files_under_the_loaders_rules) {
     for (const xz_case& c : cases) {
         SCOPED_TRACE(c.file);
         const bytes file = read_file(std::string(TARNISK_XZ_FILES_DIR "/") + c.file);
-        ASSERT_GT(file.size(), header_size);
-        const uint32_t lc = file[0] % 9, lp = file[0] / 9 % 5, pb = file[0] / 45;
-        const uint32_t size = file[5] | file[6] << 8 | file[7] << 16 | uint32_t{file[8]} << 24;
-        const reference_lzma::result r =
-            decode(lc, lp, pb, bytes(file.begin() + header_size, file.end()), size, 4096);
+        ASSERT_GT(file.size(), lzma_header::size);
+        const reference_lzma::result r = reference_lzma::decode_stream(file.data(), file.size(), 4096).decoded;
         EXPECT_EQ(r.outcome, c.expected);
         EXPECT_EQ(std::string(r.output.begin(), r.output.end()), c.text);
+    }
+}
+
+// A whole stream: the header's fields as the loader takes them, before any decoding.
+TEST(reference_lzma, whole_stream_header_read_as_the_loader_reads_it) {
+    const bytes file = read_file(TARNISK_XZ_FILES_DIR "/good-known_size-with_eopm.lzma");
+    ASSERT_GT(file.size(), lzma_header::size);
+    ASSERT_EQ(file[0], 0x5D) << "lc 3, lp 0, pb 2";
+
+    // The high half of the size is dropped.
+    bytes high_half = file;
+    lzma_header::write_declared_size(high_half.data(), uint64_t{1} << 32 | 13);
+    reference_lzma::stream_result r = reference_lzma::decode_stream(high_half.data(), high_half.size(), 4096);
+    EXPECT_EQ(r.settings.lc, 3u);
+    EXPECT_EQ(r.settings.lp, 0u);
+    EXPECT_EQ(r.settings.pb, 2u);
+    EXPECT_EQ(r.settings.kernel_size, 13u);
+    EXPECT_EQ(r.settings.room, 4096u);
+    EXPECT_EQ(r.decoded.outcome, outcome::success);
+    EXPECT_EQ(std::string(r.decoded.output.begin(), r.decoded.output.end()), "Hello\nWorld!\n");
+
+    // Properties of 225 and more name no lc/lp/pb: refused, nothing decoded.
+    for (uint8_t properties : {225, 255}) {
+        SCOPED_TRACE(static_cast<int>(properties));
+        bytes bad = file;
+        bad[0] = properties;
+        r = reference_lzma::decode_stream(bad.data(), bad.size(), 4096);
+        EXPECT_EQ(r.decoded.outcome, outcome::bad_properties);
+        EXPECT_TRUE(r.decoded.output.empty());
+        EXPECT_EQ(r.settings.lc + r.settings.lp + r.settings.pb, 0u);
+        EXPECT_EQ(r.settings.kernel_size, 13u);
     }
 }
 
