@@ -8,30 +8,13 @@
 #include "tests/decoder/case_name.h"
 #include "tests/decoder/decoder_harness.h"
 #include "tests/decoder/lzma_oracle.h"
+#include "tests/decoder/xz_files.h"
 #include "tests/fakes/fakes.h"
 
-namespace {
-
-struct xz_file_case {
-    const char* file;
-    lzma_outcome outcome;
-    const char* text;  // the bytes written
-};
-
-// The loader accepts an early end marker and stops at the declared size, so some of
-// xz's "bad" files decode here.
-const xz_file_case xz_file_cases[] = {
-    {"good-known_size-without_eopm.lzma", lzma_outcome::success, "Hello\nWorld!\n"},
-    {"good-known_size-with_eopm.lzma", lzma_outcome::success, "Hello\nWorld!\n"},
-    {"good-unknown_size-with_eopm.lzma", lzma_outcome::success, "Hello\nWorld!\n"},
-    {"bad-unknown_size-without_eopm.lzma", lzma_outcome::data_error, "Hello\nWorld!\n"},
-    {"bad-too_big_size-with_eopm.lzma", lzma_outcome::success, "Hello\nWorld!\n"},
-    {"bad-too_small_size-without_eopm-1.lzma", lzma_outcome::success, "Hello\nWorld!"},
-    {"bad-too_small_size-without_eopm-2.lzma", lzma_outcome::success, "Hel"},
-    {"bad-too_small_size-without_eopm-3.lzma", lzma_outcome::success, "Hello\nYel"},  // its text is "Hello\nYellow\nWorld!\n",
-};
-
+// Beside the case's own (global) type, where GoogleTest looks for it.
 void PrintTo(const xz_file_case& c, std::ostream* os) { *os << c.file; }
+
+namespace {
 
 class xz_file : public ::testing::TestWithParam<xz_file_case> {};
 
@@ -45,7 +28,7 @@ TEST_P(xz_file, decodes_with_the_loaders_outcome) {
 
     constexpr uint32_t room = 4096;
     decode_run run = decode_stream(props.lc, props.lp, props.pb, data, loader_vars.kernel_size, room);
-    EXPECT_EQ(run.outcome, c.outcome);
+    EXPECT_EQ(run.outcome, c.decodes ? lzma_outcome::success : lzma_outcome::data_error);
     EXPECT_TRUE(run.guards_intact);
     const std::string text = c.text;
     EXPECT_EQ(std::string(run.area.begin(), run.area.begin() + text.size()), text);

@@ -7,6 +7,7 @@
 #include "decompress/lzma_header.h"
 #include "tests/decoder/lzma_oracle.h"
 #include "tests/decoder/lzma_test_encoder.h"
+#include "tests/decoder/xz_files.h"
 #include "tests/reference/reference_lzma.h"
 
 namespace {
@@ -55,27 +56,12 @@ TEST(reference_lzma, decodes_what_liblzma_encodes) {
 }
 
 TEST(reference_lzma, xz_test_files_under_the_loaders_rules) {
-    struct xz_case {
-        const char* file;
-        outcome expected;
-        const char* text;
-    };
-    const xz_case cases[] = {
-        {"good-known_size-without_eopm.lzma", outcome::success, "Hello\nWorld!\n"},
-        {"good-known_size-with_eopm.lzma", outcome::success, "Hello\nWorld!\n"},
-        {"good-unknown_size-with_eopm.lzma", outcome::success, "Hello\nWorld!\n"},
-        {"bad-unknown_size-without_eopm.lzma", outcome::data_error, "Hello\nWorld!\n"},
-        {"bad-too_big_size-with_eopm.lzma", outcome::success, "Hello\nWorld!\n"},
-        {"bad-too_small_size-without_eopm-1.lzma", outcome::success, "Hello\nWorld!"},
-        {"bad-too_small_size-without_eopm-2.lzma", outcome::success, "Hel"},
-        {"bad-too_small_size-without_eopm-3.lzma", outcome::success, "Hello\nYel"},
-    };
-    for (const xz_case& c : cases) {
+    for (const xz_file_case& c : xz_file_cases) {
         SCOPED_TRACE(c.file);
         const bytes file = read_file(std::string(TARNISK_XZ_FILES_DIR "/") + c.file);
         ASSERT_GT(file.size(), lzma_header::size);
         const reference_lzma::result r = reference_lzma::decode_stream(file.data(), file.size(), 4096).decoded;
-        EXPECT_EQ(r.outcome, c.expected);
+        EXPECT_EQ(r.outcome, c.decodes ? outcome::success : outcome::data_error);
         EXPECT_EQ(std::string(r.output.begin(), r.output.end()), c.text);
     }
 }
