@@ -308,6 +308,15 @@ uint32_t machine::fault_address(uint32_t pc) const {
     return reg(UC_MIPS_REG_0 + int(mips::memory_base(w))) + uint32_t(mips::memory_offset(w));
 }
 
+// An address error that no instruction of the block caused: the last one to run reads and
+// writes no memory and sits in the delay slot of a jump register, so the exception is the
+// fetch at that register's (misaligned) address. A jump with an immediate target cannot
+// produce one. (A delay slot that overwrites the jump's own register would have the
+// register's new value reported as the target.)
+bool machine::fetch_after_jump(uint32_t last_pc) const {
+    return exception_ == 12 && !mips::is_memory_access(word(last_pc)) && mips::is_jump_register(word(last_pc - 4));
+}
+
 run_result machine::run(std::optional<unlocated_fault> probe) {
     probe_ = probe;
     if (probe_) {
@@ -352,7 +361,13 @@ run_result machine::run(std::optional<unlocated_fault> probe) {
             result_.end = run_end::fault;
         } else if (reason_ == stop_reason::exception) {
             result_.end = run_end::fault;
-            if (probe_) {
+            if (probe_ && fetch_after_jump(probe_last_pc_)) {
+                // The last instruction to run was a jump's delay slot, and it ran: what
+                // failed is the fetch at the jump's target, which never began a block.
+                settle(probe_last_pc_ + 4);
+                const uint32_t target = reg(UC_MIPS_REG_0 + int(mips::jump_register(word(probe_last_pc_ - 4))));
+                result_.fault = fault_record{exception_name(exception_), target, target, done_};
+            } else if (probe_) {
                 settle(probe_last_pc_);
                 result_.fault =
                     fault_record{exception_name(exception_), probe_last_pc_, fault_address(probe_last_pc_), done_};

@@ -88,6 +88,7 @@ private:
     uint64_t count_at(uint32_t pc) const;
     uint32_t reg(int id) const;
     uint32_t word(uint32_t addr) const;  // 0 outside RAM
+    bool fetch_after_jump(uint32_t last_pc) const;
     uint32_t fault_address(uint32_t pc) const;
 
     machine_config config_;

@@ -27,6 +27,10 @@ constexpr bool is_memory_access(uint32_t w) { return (w >> 26) >= 0x20; }
 constexpr unsigned memory_base(uint32_t w) { return (w >> 21) & 31; }
 constexpr int32_t memory_offset(uint32_t w) { return int16_t(w & 0xFFFF); }
 
+// jr rs and jalr rd, rs: SPECIAL with function 0x08 or 0x09, the target in rs.
+constexpr bool is_jump_register(uint32_t w) { return (w >> 26) == 0 && ((w & 0x3F) == 0x08 || (w & 0x3F) == 0x09); }
+constexpr unsigned jump_register(uint32_t w) { return (w >> 21) & 31; }
+
 // The endless loop: b . with an empty delay slot.
 constexpr uint32_t halt_branch = 0x1000FFFFu;
 constexpr uint32_t halt_delay_slot = 0x00000000u;

@@ -23,6 +23,8 @@ TEST(Faults, ReportPcAddressAndCount) {
         {4, "unmapped fetch", 0x84000000u, 0x84000000u},
         {5, "reserved instruction", 0x80100000u, 0x80100000u},  // the fill pattern, executed
         {6, "address error (load or fetch)", p.symbol("delay_slot"), s1 + 6},
+        // The fetch at a misaligned jump target, not the jump or its delay slot.
+        {7, "address error (load or fetch)", s1 + 0x22, s1 + 0x22},
     };
     for (const fault_case& c : cases) {
         SCOPED_TRACE(c.a0);

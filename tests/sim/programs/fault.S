@@ -20,6 +20,8 @@ _start:
     beq     $a0, $t0, runaway
     li      $t0, 6
     beq     $a0, $t0, in_delay_slot
+    li      $t0, 7
+    beq     $a0, $t0, misaligned_jump
     nop
     .globl  halt
 halt:
@@ -48,3 +50,7 @@ in_delay_slot:
     .globl  delay_slot
 delay_slot:
     lw      $t1, 6($s1)
+misaligned_jump:
+    addiu   $t2, $s1, 0x22
+    jr      $t2
+    nop
