@@ -202,7 +202,7 @@ TEST(PayloadTool, CompressedKernelCarriesItsTrueSizeAndDecodesBack) {
         EXPECT_EQ(stream[0], p.lc + 9 * p.lp + 45 * p.pb);
         EXPECT_EQ(lzma_header::declared_size(stream.data()), kernel.size());
 
-        // liblzma, told the size, must find exactly the kernel and no end marker.
+        // liblzma, told the size by the header, must find exactly the kernel in the whole stream.
         lzma_stream strm = LZMA_STREAM_INIT;
         ASSERT_EQ(lzma_alone_decoder(&strm, UINT64_MAX), LZMA_OK);
         std::vector<uint8_t> decoded(kernel.size() + 16);
